@@ -83,8 +83,8 @@ struct Waiting {
 class BatchReader {
  public:
   BatchReader(const std::vector<CopySet>& sets, FingerprintKinds kinds, const ContinueCheck& keepGoing,
-              const OpenForReading& open)
-      : kinds_(kinds), keepGoing_(keepGoing), open_(open), sets_(sets.size()) {
+              const OpenForReading& open, const ReadWatch& watch)
+      : kinds_(kinds), keepGoing_(keepGoing), open_(open), watch_(watch), sets_(sets.size()) {
     for (std::size_t s = 0; s < sets.size(); ++s) {
       SetState& set = sets_[s];
       set.size = sets[s].size;
@@ -177,8 +177,10 @@ class BatchReader {
   }
 
   // Reads n bytes into buffer from the open member; false when it cannot give them.
-  static bool ReadFull(Member& m, std::uint8_t* buffer, std::size_t n) {
-    return m.reader.Read(buffer, n) == static_cast<std::int64_t>(n);
+  bool ReadFull(Member& m, std::uint8_t* buffer, std::size_t n) {
+    const std::int64_t got = m.reader.Read(buffer, n);
+    if (watch_ && got > 0) watch_(*m.path, got);
+    return got == static_cast<std::int64_t>(n);
   }
 
   // True when the open member ends where it is read to (it did not grow meanwhile).
@@ -226,7 +228,7 @@ class BatchReader {
         continue;
       }
       Md5Start(r.md5);
-      if (kinds_.sha1 || kinds_.crc32)
+      if ((kinds_.sha1 || kinds_.crc32) && !kinds_.none)
         r.others = std::make_unique<FingerprintStream>(kinds_.sha1, kinds_.crc32, /*withMd5=*/false);
       reading.push_back(std::move(r));
     }
@@ -310,6 +312,7 @@ class BatchReader {
   // Advances the fingerprints of every reading over the bytes it holds: MD5
   // in lanes over the whole blocks, the last partial block left for Finish.
   void HashSteps(std::vector<Reading>& readings) {
+    if (kinds_.none) return;
     struct Lane {
       Reading* reading;
       const std::uint8_t* at;
@@ -373,8 +376,11 @@ class BatchReader {
   }
 
   // Finishes MD5 over the tail and the other texts into f; false when a digest failed.
-  static bool Fingerprints(Md5State md5, const std::uint8_t* tail, std::size_t tailBytes, std::int64_t size,
-                           FingerprintStream* others, FileFingerprints& f) {
+  bool Fingerprints(Md5State md5, const std::uint8_t* tail, std::size_t tailBytes, std::int64_t size,
+                    FingerprintStream* others, FileFingerprints& f) const {
+    f.size = size;
+    f.outcome = FileFingerprints::Outcome::Done;
+    if (kinds_.none) return true;
     std::uint8_t digest[16];
     Md5End(md5, tail, tailBytes, static_cast<std::uint64_t>(size), digest);
     if (others && !others->Finish(f)) return false;
@@ -444,7 +450,7 @@ class BatchReader {
       Md5State md5;
       Md5Start(md5);
       std::unique_ptr<FingerprintStream> others;
-      if (kinds_.sha1 || kinds_.crc32)
+      if ((kinds_.sha1 || kinds_.crc32) && !kinds_.none)
         others = std::make_unique<FingerprintStream>(kinds_.sha1, kinds_.crc32, /*withMd5=*/false);
       std::uint8_t tail[kMd5Block];  // its last bytes short of a whole block
       std::size_t tailBytes = 0;
@@ -469,7 +475,7 @@ class BatchReader {
             if (firstPass) {
               headChunks.push_back(h);
               const std::uint8_t* bytes = mine.get();
-              Md5Blocks(&md5, &bytes, 1, n / kMd5Block);
+              if (!kinds_.none) Md5Blocks(&md5, &bytes, 1, n / kMd5Block);
               if (others) others->Update(bytes, n);
               tailBytes = n % kMd5Block;
               std::memcpy(tail, bytes + (n - tailBytes), tailBytes);
@@ -504,6 +510,7 @@ class BatchReader {
   const FingerprintKinds kinds_;
   const ContinueCheck& keepGoing_;
   const OpenForReading& open_;
+  const ReadWatch& watch_;
   std::vector<SetState> sets_;
   std::deque<Waiting> waiting_;
   std::unordered_map<std::size_t, std::vector<Buffer>> free_;  // by chunk size
@@ -515,16 +522,17 @@ class BatchReader {
 }  // namespace
 
 std::vector<CopyClasses> ConfirmCopySets(const std::vector<CopySet>& sets, FingerprintKinds kinds,
-                                         const ContinueCheck& keepGoing, const OpenForReading& open) {
-  return BatchReader(sets, kinds, keepGoing, open).Run();
+                                         const ContinueCheck& keepGoing, const OpenForReading& open,
+                                         const ReadWatch& watch) {
+  return BatchReader(sets, kinds, keepGoing, open, watch).Run();
 }
 
 CopyClasses ConfirmCopies(const std::vector<const Text*>& paths, std::int64_t size, FingerprintKinds kinds,
-                          const ContinueCheck& keepGoing, const OpenForReading& open) {
+                          const ContinueCheck& keepGoing, const OpenForReading& open, const ReadWatch& watch) {
   std::vector<CopySet> sets(1);
   sets[0].paths = paths;
   sets[0].size = size;
-  return std::move(ConfirmCopySets(sets, kinds, keepGoing, open).front());
+  return std::move(ConfirmCopySets(sets, kinds, keepGoing, open, watch).front());
 }
 
 std::uint64_t ChunkHash(const std::uint8_t* data, std::size_t size) {

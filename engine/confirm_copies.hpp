@@ -44,12 +44,16 @@ struct CopySet {
 // opened through open (FileReader::Open when empty), each a few times at
 // most, and at most kOpenFilesAtOnce of them at once (one set too large for
 // that is read alone).
+// watch, when given, is told of every chunk read (the file's path and the
+// bytes), for a bar or a test. With kinds.none, the classes carry no texts.
 std::vector<CopyClasses> ConfirmCopySets(const std::vector<CopySet>& sets, FingerprintKinds kinds,
-                                         const ContinueCheck& keepGoing = {}, const OpenForReading& open = {});
+                                         const ContinueCheck& keepGoing = {}, const OpenForReading& open = {},
+                                         const ReadWatch& watch = {});
 
 // ConfirmCopySets for one set.
 CopyClasses ConfirmCopies(const std::vector<const Text*>& paths, std::int64_t size, FingerprintKinds kinds,
-                          const ContinueCheck& keepGoing = {}, const OpenForReading& open = {});
+                          const ContinueCheck& keepGoing = {}, const OpenForReading& open = {},
+                          const ReadWatch& watch = {});
 
 // Files one ConfirmCopySets call keeps open at once. A larger set is read one
 // file at a time and split by a hash of each file's bytes before its parts are

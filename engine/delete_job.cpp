@@ -1,170 +1,70 @@
-// Delete on the worker. The checked files of a group are read beside their
-// kept copy, one chunk of each at the same offset: a file that differs is
-// dropped at once and read no further, and the kept copy is read once for all
-// of them. A file goes only when every byte agreed, both ends came together,
-// and it is another physical file than the kept copy.
+// Delete on the worker, in list order. A group's checked files are taken in
+// batches: the kept copy and the batch are opened from their folders and held,
+// compared by ConfirmCopies through those very openings, and each file of the
+// batch is acted on through its own opening right after, in turn. A pause
+// drops what was decided: the files left are opened and compared again.
 
 #include "engine/delete_job.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
+#include <memory>
+
+#include "engine/confirm_copies.hpp"
+#include "engine/pass_progress.hpp"
 
 namespace vantrel {
 namespace {
 
-class PlatformSource final : public DeleteSource {
+// The bar: work done against all work.
+class DeleteWork {
  public:
-  bool Open(const Text& path) override { return reader_.Open(path); }
-  std::int64_t Read(void* buffer, std::size_t size) override { return reader_.Read(buffer, size); }
-  bool Seek(std::int64_t offset) override { return reader_.Seek(offset); }
-  void Close() override { reader_.Close(); }
-  std::int64_t Size() const override { return reader_.Size(); }
-  FileIdentity Identity() const override { return reader_.Identity(); }
-
- private:
-  FileReader reader_;
-};
-
-constexpr std::size_t kChunk = 1 << 20;
-
-// Reads until size bytes are in or the file ends; the count, -1 on failure.
-std::int64_t ReadFull(DeleteSource& source, std::uint8_t* buffer, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    std::int64_t n = source.Read(buffer + got, size - got);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(got);
-}
-
-// The bar: work done against all work, each value once.
-class DeleteBar {
- public:
-  DeleteBar(std::int64_t total, const std::function<void(int)>& progress) : total_(total), progress_(progress) {}
+  DeleteWork(std::int64_t total, const std::function<void(int)>& progress)
+      : total_(total), bar_([&progress](int value) {
+          if (progress) progress(value);
+        }) {}
   void Add(std::int64_t work) { SetDone(done_ + work); }
   void SetDone(std::int64_t done) {
-    done_ = done;
-    if (!progress_ || total_ <= 0) return;
-    const int value = static_cast<int>(std::min<std::int64_t>(100, done_ * 100 / total_));
-    if (value < 1 || value <= last_) return;
-    last_ = value;
-    progress_(value);
+    done_ = std::max(done_, done);
+    if (total_ > 0) bar_.Offer(static_cast<int>(std::min<std::int64_t>(100, done_ * 100 / total_)));
   }
   std::int64_t Done() const { return done_; }
 
  private:
   std::int64_t total_;
   std::int64_t done_ = 0;
-  int last_ = 0;
-  const std::function<void(int)>& progress_;
+  ProgressBar bar_;
 };
 
-// One group: its kept copy and its checked files, compared together.
-class GroupComparison {
- public:
-  GroupComparison(const DeleteIo& io, const Text& kept, const std::vector<const Text*>& checked,
-                  const ContinueCheck& keepGoing, DeleteBar& bar)
-      : io_(io), keepGoing_(keepGoing), bar_(bar), keptPath_(kept) {
-    members_.resize(checked.size());
-    for (std::size_t i = 0; i < checked.size(); ++i) members_[i].path = checked[i];
+// A batch of one group: the kept copy and checked files, held open from the
+// comparison to their acts.
+struct Batch {
+  int keptRow = -1;
+  FileReader kept;
+  std::vector<std::size_t> entries;  // of the deletion list, ascending
+  std::vector<std::unique_ptr<FileReader>> checked;
+  std::vector<bool> mayGo;
+  void Drop() {
+    kept.Close();
+    entries.clear();
+    checked.clear();
+    mayGo.clear();
   }
-
-  // Per checked file: true when it may go. Sets interrupted on a stop.
-  std::vector<bool> Run() {
-    std::vector<bool> verdict(members_.size(), false);
-    std::unique_ptr<DeleteSource> kept = io_.source();
-    // A kept copy that is gone, unreadable or of unknown identity protects
-    // every file of its group.
-    if (!kept->Open(keptPath_) || !kept->Identity().known) return verdict;
-    const FileIdentity keptId = kept->Identity();
-    size_ = kept->Size();
-    keepOpen_ = members_.size() < kDeleteOpenAtOnce;
-    std::vector<std::size_t> alive;
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-      if (!Continue()) return verdict;
-      Member& m = members_[i];
-      m.source = io_.source();
-      if (!m.source->Open(*m.path)) continue;
-      m.identity = m.source->Identity();
-      // One file reached by two paths is no copy: deleting the checked path
-      // would delete what the user keeps.
-      const bool copy = m.identity.known && !(m.identity == keptId) && m.source->Size() == size_;
-      if (!keepOpen_ || !copy) m.source->Close();
-      if (copy) alive.push_back(i);
-    }
-
-    std::vector<std::uint8_t> left(kChunk), right(kChunk);
-    std::int64_t offset = 0;
-    while (!alive.empty()) {
-      if (!Continue()) return verdict;
-      const std::int64_t n = ReadFull(*kept, left.data(), kChunk);
-      if (n < 0) return verdict;
-      bar_.Add(n);
-      std::vector<std::size_t> still;
-      for (std::size_t i : alive) {
-        if (!Continue()) return verdict;
-        Member& m = members_[i];
-        if (!Reopen(m, offset)) continue;
-        // At the kept copy's end the checked file must end too.
-        const std::size_t want = n == 0 ? 1 : static_cast<std::size_t>(n);
-        const std::int64_t got = ReadFull(*m.source, right.data(), want);
-        bar_.Add(std::max<std::int64_t>(got, 0));
-        const bool same = n == 0 ? got == 0 : got == n && std::memcmp(left.data(), right.data(), want) == 0;
-        if (!keepOpen_ || !same) m.source->Close();
-        if (same) still.push_back(i);
-      }
-      alive = std::move(still);
-      if (n == 0) break;
-      offset += n;
-    }
-    for (std::size_t i : alive) verdict[i] = true;
-    return verdict;
+  // The place of entry e in the batch, or -1.
+  int Find(std::size_t e) const {
+    auto it = std::find(entries.begin(), entries.end(), e);
+    return it == entries.end() ? -1 : static_cast<int>(it - entries.begin());
   }
-
-  bool Interrupted() const { return interrupted_; }
-
- private:
-  struct Member {
-    const Text* path = nullptr;
-    std::unique_ptr<DeleteSource> source;
-    FileIdentity identity;
-  };
-
-  bool Continue() {
-    if (!interrupted_ && keepGoing_ && !keepGoing_()) interrupted_ = true;
-    return !interrupted_;
-  }
-
-  // A member of a large group is opened again for each chunk; it must still
-  // be the file that was first opened, of the group's size.
-  bool Reopen(Member& m, std::int64_t offset) {
-    if (m.source->Size() >= 0) return true;
-    if (m.source->Open(*m.path) && m.source->Identity() == m.identity && m.source->Size() == size_ &&
-        m.source->Seek(offset))
-      return true;
-    m.source->Close();
-    return false;
-  }
-
-  const DeleteIo& io_;
-  const ContinueCheck& keepGoing_;
-  DeleteBar& bar_;
-  const Text& keptPath_;
-  std::vector<Member> members_;
-  std::int64_t size_ = 0;
-  bool keepOpen_ = true;
-  bool interrupted_ = false;
 };
 
 }  // namespace
 
 DeleteIo DeleteIo::Platform() {
   DeleteIo io;
-  io.source = [] { return std::unique_ptr<DeleteSource>(new PlatformSource); };
-  io.deleteFile = DeleteFileAt;
+  io.open = [](FileReader& reader, const Text& root, const Text& path, bool forActing) {
+    return reader.OpenBeneath(root, path, forActing);
+  };
+  io.act = [](FileReader& reader, const Text&) { return reader.DeleteNamed(); };
   io.canOpen = CanOpenFile;
   io.sizeOf = FileSizeOf;
   return io;
@@ -174,66 +74,129 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
                         const std::function<void(int)>& progress,
                         const std::function<bool()>& heldSinceAsked) {
   auto wasHeld = [&heldSinceAsked] { return heldSinceAsked && heldSinceAsked(); };
+  auto go = [&keepGoing] { return !keepGoing || keepGoing(); };
+  auto pathOf = [&](int row) -> const Text& { return request.rowPaths[static_cast<std::size_t>(row)]; };
+  auto rootOf = [&](int row) -> const Text& { return request.rowRoots[static_cast<std::size_t>(row)]; };
   DeleteOutcome outcome;
   const std::size_t count = request.deletionList.size();
-  // The checked entries of each kept copy, in list order.
-  std::map<int, std::vector<std::size_t>> groups;
-  for (std::size_t e = 0; e < count; ++e)
-    if (request.keptRow[e] >= 0) groups[request.keptRow[e]].push_back(e);
 
   // The work: the bytes each comparison reads and a weight for each file.
-  auto pathOf = [&](int row) -> const Text& { return request.rowPaths[static_cast<std::size_t>(row)]; };
-  std::map<int, std::int64_t> planned;
+  std::map<int, std::vector<std::size_t>> groups;  // the checked entries of each kept copy
+  for (std::size_t e = 0; e < count; ++e)
+    if (request.keptRow[e] >= 0) groups[request.keptRow[e]].push_back(e);
+  std::vector<std::int64_t> sizeOf(count, 0);
+  std::map<int, std::int64_t> keptSize;
   std::int64_t total = static_cast<std::int64_t>(count) * kDeleteFileWeight;
   for (const auto& [kept, entries] : groups) {
-    if (keepGoing && !keepGoing()) break;
-    std::int64_t bytes = std::max<std::int64_t>(io.sizeOf(pathOf(kept)), 0);
-    for (std::size_t e : entries) bytes += std::max<std::int64_t>(io.sizeOf(pathOf(request.deletionList[e])), 0);
-    planned[kept] = bytes;
-    total += bytes;
+    if (!go()) break;
+    keptSize[kept] = std::max<std::int64_t>(io.sizeOf(pathOf(kept)), 0);
+    total += keptSize[kept] * static_cast<std::int64_t>((entries.size() + kDeleteBatch - 1) / kDeleteBatch);
+    for (std::size_t e : entries) total += sizeOf[e] = std::max<std::int64_t>(io.sizeOf(pathOf(request.deletionList[e])), 0);
   }
-  DeleteBar bar(total, progress);
+  DeleteWork work(total, progress);
+  ReadWatch watch = [&](const Text& path, std::int64_t bytes) {
+    work.Add(bytes);
+    if (io.watch) io.watch(path, bytes);
+  };
 
-  std::vector<char> decided(count, 0), mayGo(count, 0);
-  for (std::size_t e = 0; e < count && !outcome.stopped; ++e) {
-    if (keepGoing && !keepGoing()) {
+  Batch batch;
+  // Opens and compares the batch that begins at entry e; false on a stop.
+  auto decide = [&](std::size_t e) {
+    const int kept = request.keptRow[e];
+    for (;;) {
+      batch.Drop();
+      batch.keptRow = kept;
+      for (std::size_t g : groups[kept])
+        if (g >= e && batch.entries.size() < kDeleteBatch) batch.entries.push_back(g);
+      batch.mayGo.assign(batch.entries.size(), false);
+      for (std::size_t i = 0; i < batch.entries.size(); ++i) batch.checked.push_back(std::make_unique<FileReader>());
+      const std::int64_t before = work.Done();
+      std::int64_t planned = keptSize[kept];
+      for (std::size_t g : batch.entries) planned += sizeOf[g];
+      // A kept copy that is gone, unreadable or of unknown identity protects
+      // every file of its group.
+      if (io.open(batch.kept, rootOf(kept), pathOf(kept), false) && batch.kept.Identity().known) {
+        const FileIdentity keptId = batch.kept.Identity();
+        std::vector<const Text*> paths{&pathOf(kept)};
+        std::map<const Text*, const FileReader*> held{{paths[0], &batch.kept}};
+        for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+          if (!go()) return false;
+          const int row = request.deletionList[batch.entries[i]];
+          FileReader* reader = batch.checked[i].get();
+          // One file reached by two paths is no copy: acting on the checked
+          // path would act on what the user keeps.
+          if (!io.open(*reader, rootOf(row), pathOf(row), true) || !reader->Identity().known ||
+              reader->Identity() == keptId)
+            reader->Close();
+          if (reader->Size() >= 0) {
+            paths.push_back(&pathOf(row));
+            held[&pathOf(row)] = reader;
+          }
+        }
+        OpenForReading again = [&held](FileReader& reader, const Text& path) {
+          auto it = held.find(&path);
+          return it != held.end() && reader.OpenSame(*it->second);
+        };
+        const CopyClasses classes =
+            ConfirmCopies(paths, batch.kept.Size(), FingerprintKinds{false, false, true}, keepGoing, again, watch);
+        if (classes.interrupted) return false;
+        if (wasHeld()) continue;  // held inside the comparison: once more
+        const int keptClass = classes.classOf[0];
+        for (std::size_t i = 0, at = 1; i < batch.checked.size(); ++i) {
+          if (batch.checked[i]->Size() < 0) continue;
+          batch.mayGo[i] = keptClass >= 0 && classes.classOf[at] == keptClass;
+          ++at;
+        }
+      }
+      // Files dropped early were read no further: their share is done.
+      work.SetDone(before + planned);
+      return true;
+    }
+  };
+
+  for (std::size_t e = 0; e < count; ++e) {
+    if (!go()) {
       outcome.stopped = true;
       break;
     }
     const int row = request.deletionList[e];
     const int kept = request.keptRow[e];
     // A verdict holds only while nothing could change the files unseen: after
-    // a pause, the files still to go are compared again.
-    if (wasHeld()) std::fill(decided.begin(), decided.end(), 0);
-    if (kept >= 0 && !decided[e]) {
-      std::vector<std::size_t> entries;
-      for (std::size_t g : groups[kept])
-        if (g >= e) entries.push_back(g);
-      std::vector<const Text*> checked;
-      for (std::size_t g : entries) checked.push_back(&pathOf(request.deletionList[g]));
-      const std::int64_t before = bar.Done();
-      std::vector<bool> verdict;
-      bool interrupted = false;
-      do {
-        GroupComparison comparison(io, pathOf(kept), checked, keepGoing, bar);
-        verdict = comparison.Run();
-        interrupted = comparison.Interrupted();
-      } while (!interrupted && wasHeld());  // held inside the comparison: once more
-      if (interrupted) {
-        outcome.stopped = true;
-        break;
+    // a pause, the files still to go are opened and compared again.
+    if (wasHeld()) batch.Drop();
+    bool went = false;
+    if (kept < 0) {
+      // The whole group goes as the user asked, each file through its own opening.
+      FileReader reader;
+      if (io.open(reader, rootOf(row), pathOf(row), true)) {
+        if (io.beforeAct) io.beforeAct(pathOf(row));
+        went = io.act(reader, pathOf(row));
       }
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        decided[entries[i]] = 1;
-        mayGo[entries[i]] = verdict[i] ? 1 : 0;
+    } else {
+      int at = batch.keptRow == kept ? batch.Find(e) : -1;
+      if (at < 0) {
+        if (!decide(e)) {
+          outcome.stopped = true;
+          break;
+        }
+        at = batch.Find(e);
       }
-      // Files dropped early were read no further: their share is done.
-      bar.SetDone(std::max(bar.Done(), before + planned[kept]));
+      FileReader& file = *batch.checked[static_cast<std::size_t>(at)];
+      if (batch.mayGo[static_cast<std::size_t>(at)]) {
+        if (io.beforeAct) io.beforeAct(pathOf(row));
+        // The checked name goes first; the kept copy must still be at its own
+        // name then, or the two names were one file.
+        if (file.HideName()) {
+          went = batch.kept.NameLeadsHere() && io.act(file, pathOf(row));
+          if (!went) file.RestoreName();
+        }
+      }
+      file.Close();
     }
-    // A file that changed is kept with its row, as a failed deletion is.
-    if ((kept < 0 || mayGo[e]) && io.deleteFile(pathOf(row))) outcome.deletedRows.push_back(row);
-    bar.Add(kDeleteFileWeight);
+    if (went) outcome.deletedRows.push_back(row);
+    work.Add(kDeleteFileWeight);
   }
+  batch.Drop();
 
   // Rows of files that cannot be opened any more go, deleted here or not. The
   // path is taken as it stands: a blank at either end is part of a name.

@@ -1,14 +1,13 @@
 #pragma once
-// Delete as a job on the worker: the checked files go in list order, each only
-// while it still holds the bytes of the copy its group keeps. A group's checked
-// files are compared with their kept copy together, a chunk of each at the same
-// offset, so every file is read at most once however many copies it has. The
-// job reads rows and files only; what it shows goes to the window's thread
-// through the callbacks of its caller.
+// Delete as a job on the worker. Each checked file is compared with the copy
+// its group keeps by the search's own comparer (ConfirmCopies), both held open
+// from their search-list folders (FileReader::OpenBeneath) from the comparison
+// to the act, and the act goes through the compared file's own opening, never
+// through its path looked up again. The job reads rows and files only; what it
+// shows goes to the window's thread through the callbacks of its caller.
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "engine/file_system.hpp"
@@ -16,29 +15,19 @@
 
 namespace vantrel {
 
-// A file opened for the comparison (FileReader on the platform; tests count or
-// fail readings through their own).
-class DeleteSource {
- public:
-  virtual ~DeleteSource() = default;
-  // Opens the file; false when it cannot be read.
-  virtual bool Open(const Text& path) = 0;
-  // Reads up to size bytes; the count, 0 at the end, -1 on failure.
-  virtual std::int64_t Read(void* buffer, std::size_t size) = 0;
-  // Moves the read position; false on failure.
-  virtual bool Seek(std::int64_t offset) = 0;
-  virtual void Close() = 0;
-  // The open file's size (-1 when none is open) and identity.
-  virtual std::int64_t Size() const = 0;
-  virtual FileIdentity Identity() const = 0;
-};
-
-// How a Delete reaches the host's files.
+// How the acts on checked files reach the host's files. Each member has the
+// platform's behaviour in Platform(); tests watch or refuse single steps.
 struct DeleteIo {
-  // Makes a closed source for the comparison.
-  std::function<std::unique_ptr<DeleteSource>()> source;
-  // Deletes the file for good; true on success.
-  std::function<bool(const Text&)> deleteFile;
+  // Opens a row's file below its search-list folder, held for the comparison
+  // and, when forActing (a checked file), the act (FileReader::OpenBeneath).
+  std::function<bool(FileReader&, const Text& root, const Text& path, bool forActing)> open;
+  // The act on a checked file that may go, its name taken away already when
+  // its group keeps a copy (FileReader::DeleteNamed); true when it went.
+  std::function<bool(FileReader&, const Text& path)> act;
+  // Told of a checked file between its comparison and the act, when it may go.
+  std::function<void(const Text& path)> beforeAct;
+  // Told of each chunk the comparison reads.
+  ReadWatch watch;
   // 1 when the file opens for reading (CanOpenFile).
   std::function<int(const Text&)> canOpen;
   // The size from the directory entry, below 0 when there is none (FileSizeOf).
@@ -49,6 +38,7 @@ struct DeleteIo {
 // What the user asked for, taken from the rows when Yes was answered.
 struct DeleteRequest {
   std::vector<Text> rowPaths;     // the path of every row, in row order
+  std::vector<Text> rowRoots;     // per row, the search-list folder its file was found under
   std::vector<int> deletionList;  // the checked rows, ascending
   // Per entry of deletionList: the row of the copy its group keeps (the
   // group's first unchecked row), or -1 when the whole group is checked.
@@ -56,7 +46,7 @@ struct DeleteRequest {
 };
 
 struct DeleteOutcome {
-  std::vector<int> deletedRows;  // rows whose files this job deleted, ascending
+  std::vector<int> deletedRows;  // rows whose files this job acted on, ascending
   std::vector<int> goneRows;     // rows whose files cannot be opened now, ascending
   bool stopped = false;          // keepGoing said stop before the last file
 };
@@ -65,22 +55,28 @@ struct DeleteOutcome {
 // checked entirely still moves the bar file by file.
 inline constexpr std::int64_t kDeleteFileWeight = 64 * 1024;
 
-// Runs the Delete: compares, deletes in list order, then finds the rows whose
-// files can no longer be opened. keepGoing is asked between files and between
-// chunks (it may block while paused); once it says stop no file is deleted
-// any more, and the rows are still looked at. progress gets the bar's values
-// 1 to 100, each once, in rising order: work done over all work, the work
-// being the bytes each comparison reads (the kept copy and its checked files,
-// each once) plus kDeleteFileWeight for each checked file.
-// heldSinceAsked tells whether keepGoing has held the worker (a pause) since
-// it was last asked: files may have changed meanwhile, so the files of the
-// group still to go are compared again before any of them goes.
+// Runs the Delete: in list order, each checked file whose group keeps a copy
+// is compared with that copy (a batch of the group's files at a time, the kept
+// copy read once for the batch) and goes only when every byte agreed, it is
+// another physical file than the kept copy, and, once its name is taken away,
+// the kept copy's name still leads to the kept file (one file seen through two
+// mounts would lose its last name here: it gets its name back and stays). A
+// checked file of a group checked entirely goes as asked, through its own
+// opening too. Then the rows whose files can no longer be opened are found.
+// keepGoing is asked between files and between chunks (it may block while
+// paused); once it says stop no file goes any more, and the rows are still
+// looked at. progress gets the bar's values 1 to 100, each once, in rising
+// order: work done over all work, the work being the bytes each comparison
+// reads plus kDeleteFileWeight for each checked file. heldSinceAsked tells
+// whether keepGoing has held the worker (a pause) since it was last asked:
+// files may have changed meanwhile, so the files still to go are opened and
+// compared again before any of them goes.
 DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const ContinueCheck& keepGoing,
                         const std::function<void(int)>& progress,
                         const std::function<bool()>& heldSinceAsked = {});
 
-// Sources the comparison of one group keeps open at once; larger groups open
-// the rest again for each chunk.
-inline constexpr std::size_t kDeleteOpenAtOnce = 64;
+// Checked files compared with their kept copy in one batch (the kept copy and
+// these are open together).
+inline constexpr std::size_t kDeleteBatch = 63;
 
 }  // namespace vantrel

@@ -132,11 +132,45 @@ class FileReader {
   // to another file) since it was opened. False when none is open.
   bool StillAt(const Text& path) const;
 
+  // Opens path, which lies below the search-list folder root, for reading and
+  // for acting on its name afterwards, so that the file acted on is the file
+  // read. POSIX: root is opened as given, each folder below it one name at a
+  // time without following a link, the entry's type is read before it is
+  // opened from its folder's handle (a link is judged by its target, as the
+  // walk lists it, and stays the entry acted on), and the folder stays open.
+  // Windows: the file is opened for reading and deletion, sharing reading
+  // only (a link: the link for deletion, its target for reading), so that
+  // nothing can change, move or replace it while it is held; a file only read
+  // (not forActing) is opened without the right to delete it. False where Open
+  // would be false, or the path does not lie below root.
+  bool OpenBeneath(const Text& root, const Text& path, bool forActing = true);
+  // Opens the file held holds once more, read from its start, with held's
+  // folder and name: a comparison reads it without looking its path up.
+  // False when held holds no file.
+  bool OpenSame(const FileReader& held);
+  // Tells whether the name the file was opened by (OpenBeneath), looked up
+  // afresh (POSIX from its held folder), still leads to the open file.
+  bool NameLeadsHere() const;
+  // Takes the file's name away while it leads to the open file: renames it
+  // to a fresh name in its own folder. False, with nothing changed, otherwise.
+  bool HideName();
+  // Gives back the name HideName took, unless another file has taken it meanwhile.
+  bool RestoreName();
+  // Deletes the open file for good through its folder (by its hidden name
+  // when hidden) while that name still leads to it, then closes the reader.
+  // A link goes, never its target.
+  bool DeleteNamed();
+  // Tells whether the reader was opened by OpenBeneath (or OpenSame of one).
+  bool Anchored() const { return anchor_ != nullptr; }
+
+  struct Anchor;  // the folder and name an opening acts through; host-specific
+
  private:
   std::intptr_t handle_ = -1;
   std::int64_t size_ = -1;
   mutable FileIdentity identity_;
   mutable bool identityRead_ = false;
+  std::shared_ptr<Anchor> anchor_;
 };
 
 // What one opening tells of a file: readable as CanOpenFile says, and then

@@ -34,6 +34,8 @@ Text Crc32Text(std::uint32_t crc);
 struct FingerprintKinds {
   bool sha1 = false;
   bool crc32 = false;
+  // No fingerprints at all, MD5 neither: only which files are copies (Delete).
+  bool none = false;
 };
 
 // What one reading of a file produced.
@@ -54,6 +56,8 @@ using ContinueCheck = std::function<bool()>;
 // one, so that a caller may watch or refuse their openings; empty stands for
 // FileReader::Open.
 using OpenForReading = std::function<bool(FileReader&, const Text&)>;
+// Told of each chunk a reading stage read: the file's path and the bytes.
+using ReadWatch = std::function<void(const Text& path, std::int64_t bytes)>;
 // Opens reader on path through open, or by FileReader::Open when open is empty.
 bool OpenWith(const OpenForReading& open, FileReader& reader, const Text& path);
 

@@ -2,7 +2,9 @@
 // Delete selected files.
 
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/file_system.hpp"
 #include "ui/program.hpp"
@@ -84,11 +86,13 @@ void Program::DeleteSelectedFiles() {
   if (request->deletionList.empty()) return;
 
   host_.SetWindowEnabled(false);
+  Text title;
   int answer;
   if (IsMac()) {
+    title = TextFromAscii("Delete files?");
     answer = ConfirmDeleteFiles();
   } else {
-    Text title = texts_.TextDeleteSelected;
+    title = texts_.TextDeleteSelected;
     title.push_back(static_cast<Char>('?'));
     answer = host_.Ask(BoxKind::Question, title, texts_.TextDeleteQuestion);
   }
@@ -97,23 +101,43 @@ void Program::DeleteSelectedFiles() {
   if (answer != kAnswerYes) return;
 
   // The first unchecked row of each group is the copy the user keeps. A
-  // checked file goes only while it still holds that copy's bytes; a group
-  // the user checked entirely goes as asked. The rows cannot change while the
-  // job runs (the panel is disabled), so the job works on this copy of them.
+  // checked file goes only while it still holds that copy's bytes. The rows
+  // cannot change while the job runs (the panel is disabled), so the job
+  // works on this copy of them.
   std::unordered_map<Text, int> keptOfGroup;
   request->rowPaths.reserve(static_cast<std::size_t>(rows));
   for (int row = 0; row < rows; ++row) {
     request->rowPaths.push_back(host_.RowText(GadgetResults, row, 1));
+    request->rowRoots.push_back(RowRoot(request->rowPaths.back()));
     if (host_.RowState(GadgetResults, row) & kRowChecked) continue;
     keptOfGroup.emplace(host_.RowText(GadgetResults, row, 0), row);
   }
+  std::unordered_set<Text> wholeGroups;
   for (int row : request->deletionList) {
     auto kept = keptOfGroup.find(host_.RowText(GadgetResults, row, 0));
     request->keptRow.push_back(kept != keptOfGroup.end() ? kept->second : -1);
+    if (kept == keptOfGroup.end()) wholeGroups.insert(host_.RowText(GadgetResults, row, 0));
   }
-  DeleteIo io = DeleteIo::Platform();
-  io.deleteFile = files_.deleteFile;
-  if (files_.source) io.source = files_.source;
+  // Nothing of a group checked entirely would remain: that is asked on its
+  // own. No leaves those groups whole and deletes the other checked files.
+  if (!wholeGroups.empty()) {
+    host_.SetWindowEnabled(false);
+    const Text question = FillText(texts_.TextEveryCopyQuestion, {TextFromAscii(std::to_string(wholeGroups.size()))});
+    const int every = host_.Ask(BoxKind::Question, title, question);
+    host_.SetWindowEnabled(true);
+    if (!IsMac()) host_.BringToFront();
+    if (every != kAnswerYes) {
+      std::size_t kept = 0;
+      for (std::size_t e = 0; e < request->deletionList.size(); ++e) {
+        if (request->keptRow[e] < 0) continue;
+        request->deletionList[kept] = request->deletionList[e];
+        request->keptRow[kept++] = request->keptRow[e];
+      }
+      request->deletionList.resize(kept);
+      request->keptRow.resize(kept);
+    }
+  }
+  const DeleteIo io = files_.deleting;
 
   // The files are compared and deleted on the worker; the bar is busy until
   // the job has sized its work and shows the first value.
@@ -136,6 +160,19 @@ void Program::DeleteSelectedFiles() {
     // waiting for it.
     FinishDelete(RunDelete(*request, io, {}, [this](int value) { SetProgress(value); }));
   }
+}
+
+Text Program::RowRoot(const Text& path) const {
+  Text best;
+  for (const Text& root : resultRoots_) {
+    Text folder = root;
+    AddTrailingSeparator(folder);
+    if (folder.size() > best.size() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0)
+      best = std::move(folder);
+  }
+  if (!best.empty()) return best;
+  const std::size_t last = path.find_last_of(PathSeparator());
+  return last == Text::npos ? Text() : path.substr(0, last + 1);
 }
 
 void Program::FinishDelete(const DeleteOutcome& outcome) {

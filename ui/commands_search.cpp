@@ -54,6 +54,7 @@ void Program::Start() {
   // started with; the Mac programs' button then shows the worker's real state.
   const SearchControl::StartResult result = search_.Start(searchList, ReadOptions());
   if (starts && result != SearchControl::StartResult::Started) ShowBusy(false);
+  if (starts && result == SearchControl::StartResult::Started) resultRoots_ = std::move(searchList);
   if (result == SearchControl::StartResult::NoDirectories)
     host_.Ask(BoxKind::Error, texts_.TextErrorTitle, texts_.TextNoDirectories);
   ShowPauseState();

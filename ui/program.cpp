@@ -8,7 +8,7 @@
 
 namespace vantrel {
 
-HostFiles HostFiles::Platform() { return {DeleteFileAt, ShortPathOf, RealFolderOf, DeleteIo::Platform().source}; }
+HostFiles HostFiles::Platform() { return {ShortPathOf, RealFolderOf, DeleteIo::Platform()}; }
 
 Program::Program(WindowHost& host, SearchFlavour flavour)
     : host_(host), flavour_(flavour), files_(HostFiles::Platform()), search_(*this, flavour) {}

@@ -19,12 +19,11 @@ namespace vantrel {
 
 // The host's file operations the commands use; tests may replace them.
 struct HostFiles {
-  std::function<bool(const Text&)> deleteFile;
   std::function<Text(const Text&)> shortPath;
   // The folder a folder's path reaches, links followed (RealFolderOf).
   std::function<Text(const Text&)> realFolder;
-  // Makes the sources Delete compares files through (tests count the reads).
-  std::function<std::unique_ptr<DeleteSource>()> source;
+  // How Delete opens, compares and acts on files (tests watch or refuse steps).
+  DeleteIo deleting;
   static HostFiles Platform();
 };
 
@@ -130,6 +129,10 @@ class Program final : public SearchWindow, public WindowEvents {
   std::int64_t SpinValue(int gadget);
   // The path of a result row (column 1) as the user knows it.
   Text RowPath(int row);
+  // The search-list folder a result row's file was found under: the longest
+  // folder of the search that gave the rows that begins its path (the row's
+  // own folder for a row no search gave).
+  Text RowRoot(const Text& path) const;
   void MarkByFolder(int row, bool orBelow, bool check);
   int PauseGadget() const { return IsMac() ? GadgetMacPause : GadgetPause; }
   void ShowPauseState();
@@ -145,6 +148,10 @@ class Program final : public SearchWindow, public WindowEvents {
   UiTexts texts_;
   Text currentFolder_;
   HostFiles files_;
+  // The search list as the search that gave the rows began: the folders the
+  // rows' files are reached from when they are acted on, whatever the list
+  // holds by then.
+  std::vector<Text> resultRoots_;
   ListingSlots slots_;  // for the validity test; a running walk has its own
   // Lives as long as the program: queued tasks that outlive it do nothing.
   // Declared before search_, so the worker may read it until it has ended.

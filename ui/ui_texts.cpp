@@ -67,6 +67,8 @@ const TextRow kRows[] = {
     {&UiTexts::TextDeleteQuestion, u"Do you really want to delete the selected files?",
      u"Möchten Sie die ausgewählten Dateien wirklich löschen?"},
     {&UiTexts::TextNoDuplicates, u"No duplicates found.", u"Keine Duplikate gefunden."},
+    {&UiTexts::TextEveryCopyQuestion, u"Every copy of %1 groups is checked. Delete these files too? No keeps them.",
+     u"Alle Kopien von %1 Gruppen sind ausgewählt. Diese Dateien auch löschen? Nein behält sie."},
     {&UiTexts::TextMenuOpen, u"Open", u"Öffnen"},
     {&UiTexts::TextMenuReveal, u"Open containing folder", u"Enthaltenden Ordner öffnen"},
     {&UiTexts::TextMenuCopyPath, u"Copy path", u"Pfad kopieren"},
@@ -106,6 +108,20 @@ UiTexts MacTexts() {
   t.TextIncludeHidden.clear();
   t.TextIncludeSystem.clear();
   return t;
+}
+
+Text FillText(const Text& pattern, const std::vector<Text>& values) {
+  Text out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const auto digit = i + 1 < pattern.size() ? static_cast<std::uint32_t>(pattern[i + 1]) : 0u;
+    if (pattern[i] == static_cast<Char>('%') && digit >= '1' && digit <= '9' && digit - '1' < values.size()) {
+      out += values[digit - '1'];
+      ++i;
+    } else {
+      out.push_back(pattern[i]);
+    }
+  }
+  return out;
 }
 
 bool SelectsGerman(const Text& languageName) {

@@ -2,6 +2,7 @@
 // Every text the user sees, filled once at start-up from the chosen set.
 
 #include <string_view>
+#include <vector>
 
 #include "engine/text.hpp"
 
@@ -23,6 +24,9 @@ struct UiTexts {
   // containing folder (the path follows on the next line).
   Text TextMenuOpen, TextMenuReveal, TextMenuCopyPath, TextMenuCheckFolder, TextMenuUncheckFolder,
       TextMenuCheckTree, TextMenuUncheckTree, TextOpenFailed, TextRevealFailed;
+  // Delete's second question, when every copy of some groups is checked ("%1"
+  // stands for their number).
+  Text TextEveryCopyQuestion;
 };
 
 // The Windows program's English and German sets.
@@ -34,6 +38,9 @@ UiTexts MacTexts();
 // Tells whether a language name selects the German set: its first seven
 // characters, lower-cased, are "deutsch".
 bool SelectsGerman(const Text& languageName);
+
+// Returns pattern with "%1", "%2", ... replaced by the values, in order.
+Text FillText(const Text& pattern, const std::vector<Text>& values);
 
 // Returns the text of a literal given as UTF-16 code units (Latin-1 for 8-bit text).
 Text TextFromUtf16(std::u16string_view text);

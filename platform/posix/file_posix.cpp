@@ -1,31 +1,78 @@
 // File checks and reading on POSIX. Only regular files (or links to them) are
-// readable here: opening a FIFO or a device found in a searched tree would block
-// or read forever, so the open is non-blocking and anything but a regular file
-// counts as unreadable.
+// ever opened: a FIFO or a device found in a searched tree would block, read
+// forever or wake a driver (a watchdog starts when its device is opened). So
+// the entry's type is read first and anything but a regular file is refused
+// unopened; the open itself does not follow a link where the entry was none,
+// never blocks and never takes a terminal, and the opened file's type is
+// checked once more.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "engine/file_system.hpp"
+#include "platform/posix/anchor_posix.hpp"
 
 namespace vantrel {
 namespace {
 
-// Returns the descriptor, or -1; fills st. O_NONBLOCK only matters for the
-// special files refused here: reads of a regular file ignore it.
-int OpenRegularForReading(const Text& path, struct stat& st) {
-  std::string bytes = SystemBytesFromText(path);
-  if (bytes.empty()) return -1;
-  int fd = ::open(bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// Opens what the link entry leads to. The link's target may be replaced
+// between the type check and the opening; where the system can hold a file
+// without opening it (O_PATH), the target is held first, its type checked on
+// that hold, and then the very file held is opened through it, so nothing
+// but a regular file is ever opened.
+int OpenLinkTarget(int dirFd, const char* name) {
+#ifdef O_PATH
+  int held = ::openat(dirFd, name, O_PATH | O_CLOEXEC);
+  if (held < 0) return -1;
+  struct stat st;
+  if (fstat(held, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(held);
+    return -1;
+  }
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", held);
+  int fd = ::open(self, kReadFlags);
+  ::close(held);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  // No /proc here: the type check above has to do.
+#endif
+  return ::openat(dirFd, name, kReadFlags);
+}
+
+}  // namespace
+
+int OpenRegularAt(int dirFd, const char* name, struct stat& st, struct stat* entry) {
+  struct stat own;
+  struct stat& first = entry ? *entry : own;
+  if (fstatat(dirFd, name, &first, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  const bool link = S_ISLNK(first.st_mode);
+  struct stat target = first;
+  if (link && fstatat(dirFd, name, &target, 0) != 0) return -1;
+  if (!S_ISREG(target.st_mode)) return -1;
+  int fd = link ? OpenLinkTarget(dirFd, name)
+                : ::openat(dirFd, name, kReadFlags | O_NOFOLLOW);
   if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // The file opened must be the regular file whose type was read.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != target.st_dev || st.st_ino != target.st_ino) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+namespace {
+
+// Returns the descriptor, or -1; fills st.
+int OpenRegularForReading(const Text& path, struct stat& st) {
+  std::string bytes = SystemBytesFromText(path);
+  if (bytes.empty()) return -1;
+  return OpenRegularAt(AT_FDCWD, bytes.c_str(), st, nullptr);
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
@@ -81,9 +128,11 @@ FileReader::~FileReader() { Close(); }
 // The opening's status read tells the identity at once.
 const FileIdentity& FileReader::Identity() const { return identity_; }
 
-// One status read of the name, compared with the opening's.
+// One status read of the name, compared with the opening's; an anchored
+// reader reads it from its held folder.
 bool FileReader::StillAt(const Text& path) const {
   if (handle_ < 0) return false;
+  if (anchor_) return AnchorLeadsTo(*anchor_, identity_);
   const FileIdentity now = FileIdentityOf(path);
   return now.known && now == identity_;
 }
@@ -124,6 +173,7 @@ void FileReader::Close() {
   handle_ = -1;
   size_ = -1;
   identity_ = {};
+  anchor_.reset();
 }
 
 }  // namespace vantrel

@@ -319,6 +319,160 @@ const FileIdentity& FileReader::Identity() const {
   return identity_;
 }
 
+// Anchored readers. The file is opened for reading and deletion, sharing
+// reading only: while it is held nobody may write it, delete it, rename it or
+// another file over it, or move its folder, so the file read is the file its
+// name holds until the reader lets it go. Its name is taken away, given back
+// and deleted through that handle (SetFileInformationByHandle), never by a
+// path. A link is opened as itself for deletion (FILE_FLAG_OPEN_REPARSE_POINT)
+// and its target for reading; holding the link keeps it leading there.
+struct FileReader::Anchor {
+  HANDLE link = INVALID_HANDLE_VALUE;  // the link itself, when the entry is one
+  Text path;                           // the path the file was opened by
+  Text name;                           // its last name
+  Text hidden;                         // the name HideName gave it, empty while it has its own
+  Anchor() = default;
+  Anchor(const Anchor&) = delete;
+  Anchor& operator=(const Anchor&) = delete;
+  ~Anchor() {
+    if (link != INVALID_HANDLE_VALUE) CloseHandle(link);
+  }
+};
+
+namespace {
+
+// FILE_DISPOSITION_INFO_EX's class and flags, missing from the mingw headers.
+constexpr auto kFileDispositionInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosixSemantics = 0x2;
+
+// Renames the file of h to name in its own folder, never over another file.
+bool RenameHandle(HANDLE h, const Text& name) {
+  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+  std::string buffer(bytes, '\0');
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+  return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+}
+
+Text FreshHiddenName() {
+  static std::atomic<unsigned> counter{0};
+  wchar_t buffer[64];
+  swprintf(buffer, 64, L".vantrel-%08lx-%08lx-%u", static_cast<unsigned long>(GetCurrentProcessId()),
+           static_cast<unsigned long>(GetTickCount()), ++counter);
+  return buffer;
+}
+
+}  // namespace
+
+bool FileReader::OpenBeneath(const Text&, const Text& path, bool forActing) {
+  Close();
+  Text target = ExtendedPathOf(path);
+  if (target.empty()) return false;
+  const std::size_t slash = path.find_last_of(L"\\/");
+  auto anchor = std::make_shared<Anchor>();
+  anchor->path = path;
+  anchor->name = slash == Text::npos ? path : path.substr(slash + 1);
+  if (anchor->name.empty()) return false;
+  if (!forActing) {
+    HANDLE h = OpenDiskFileForReading(path);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    LARGE_INTEGER size;
+    size_ = GetFileSizeEx(h, &size) ? size.QuadPart : -1;
+    anchor_ = std::move(anchor);
+    return true;
+  }
+  // The entry itself first, a link as itself: for reading and deletion when
+  // it is the file, for deletion when it is a link.
+  HANDLE h = CreateFileW(target.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    return false;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    anchor->link = h;
+    h = OpenDiskFileForReading(path);
+    if (h == INVALID_HANDLE_VALUE) return false;
+  } else if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  LARGE_INTEGER size;
+  size_ = GetFileSizeEx(h, &size) ? size.QuadPart : -1;
+  anchor_ = std::move(anchor);
+  return true;
+}
+
+bool FileReader::OpenSame(const FileReader& held) {
+  Close();
+  if (held.handle_ == -1) return false;
+  HANDLE copy;
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(held.handle_), GetCurrentProcess(), &copy, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS))
+    return false;
+  handle_ = reinterpret_cast<std::intptr_t>(copy);
+  LARGE_INTEGER size;
+  size_ = GetFileSizeEx(copy, &size) ? size.QuadPart : -1;
+  identity_ = held.Identity();
+  identityRead_ = true;
+  anchor_ = held.anchor_;
+  if (!Seek(0)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool FileReader::NameLeadsHere() const {
+  if (handle_ == -1 || !anchor_) return false;
+  // An identity made of the path cannot tell one file reached two ways.
+  const FileIdentity& mine = Identity();
+  if (!mine.known || mine.volume == kPathIdentityVolume) return false;
+  return FileIdentityOf(anchor_->path) == mine;
+}
+
+bool FileReader::HideName() {
+  if (handle_ == -1 || !anchor_ || !anchor_->hidden.empty()) return false;
+  const HANDLE entry = anchor_->link != INVALID_HANDLE_VALUE ? anchor_->link : reinterpret_cast<HANDLE>(handle_);
+  Text hidden = FreshHiddenName();
+  if (!RenameHandle(entry, hidden)) return false;
+  anchor_->hidden = std::move(hidden);
+  return true;
+}
+
+bool FileReader::RestoreName() {
+  if (handle_ == -1 || !anchor_ || anchor_->hidden.empty()) return false;
+  const HANDLE entry = anchor_->link != INVALID_HANDLE_VALUE ? anchor_->link : reinterpret_cast<HANDLE>(handle_);
+  if (!RenameHandle(entry, anchor_->name)) return false;
+  anchor_->hidden.clear();
+  return true;
+}
+
+bool FileReader::DeleteNamed() {
+  if (handle_ == -1 || !anchor_) return false;
+  const HANDLE entry = anchor_->link != INVALID_HANDLE_VALUE ? anchor_->link : reinterpret_cast<HANDLE>(handle_);
+  // POSIX semantics take the name away at once; where they are refused (older
+  // systems, Wine) the file goes when its last handle closes, just below.
+  struct {
+    DWORD flags;
+  } ex{kDispositionDelete | kDispositionPosixSemantics};
+  bool marked = SetFileInformationByHandle(entry, kFileDispositionInfoExClass, &ex, sizeof ex) != 0;
+  if (!marked) {
+    FILE_DISPOSITION_INFO plain{TRUE};
+    marked = SetFileInformationByHandle(entry, FileDispositionInfo, &plain, sizeof plain) != 0;
+  }
+  if (marked) Close();
+  return marked;
+}
+
 // The reader opens a file sharing reading only (OpenDiskFileForReading): while
 // it is open, no one may delete it, move it or its folder away, or rename
 // another file over its name, for each of those needs the delete access the
@@ -349,6 +503,7 @@ void FileReader::Close() {
   size_ = -1;
   identity_ = {};
   identityRead_ = false;
+  anchor_.reset();
 }
 
 }  // namespace vantrel

@@ -711,10 +711,10 @@ void WindowQtTest::BarIsBusyUntilTheFirstValueOfASearchAndOfADelete() {
   auto inside = std::make_shared<std::atomic<bool>>(false);
   auto letGo = std::make_shared<std::atomic<bool>>(false);
   HostFiles files = HostFiles::Platform();
-  files.deleteFile = [inside, letGo](const Text& path) {
+  files.deleting.act = [inside, letGo, act = files.deleting.act](FileReader& file, const Text& path) {
     inside->store(true);
     while (!letGo->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return DeleteFileAt(path);
+    return act(file, path);
   };
   app.program->SetHostFiles(files);
   app.Click(GadgetSelectAllButOne);

@@ -58,8 +58,9 @@ class HeldDeletes {
   explicit HeldDeletes(int holdAt) : hold_(holdAt) {}
   HostFiles Files() const {
     HostFiles files = HostFiles::Platform();
-    files.deleteFile = [hold = hold_, deleted = deleted_](const Text& path) {
-      const bool ok = DeleteFileAt(path);
+    files.deleting.act = [act = files.deleting.act, hold = hold_, deleted = deleted_](FileReader& file,
+                                                                                      const Text& path) {
+      const bool ok = act(file, path);
       {
         std::lock_guard lock(deleted->mutex);
         deleted->paths.push_back(path);

@@ -200,11 +200,12 @@ TEST(Delete, AFailedDeletionKeepsItsCheckedRowAndTheOthersStillGo) {
   Search(app, tree);
   HostFiles files = HostFiles::Platform();
   const Text refused = tree.PathOf("b");
-  auto realDelete = files.deleteFile;
-  files.deleteFile = [&](const Text& path) { return path == refused ? false : realDelete(path); };
+  auto realDelete = files.deleting.act;
+  files.deleting.act = [&](FileReader& file, const Text& path) { return path == refused ? false : realDelete(file, path); };
   app.program->SetHostFiles(files);
   app.Click(GadgetSelectAll);  // a whole group checked: deleted as asked
   app.host.QueueAnswer(kAnswerYes);
+  app.host.QueueAnswer(kAnswerYes);  // every copy, too
   DeleteAndWait(app);
   EXPECT_EQ(FilesLeft(tree), std::vector<std::string>{"b"});
   EXPECT_EQ(RowPaths(app, tree), std::vector<std::string>{"b"});
@@ -383,60 +384,53 @@ TEST(DeleteOnTheWorker, TheCloseRequestEndsAtOnceWithoutWaitingForIt) {
   app.program->SetHostFiles(held.Files());
   app.Click(GadgetSelectAll);
   app.host.QueueAnswer(kAnswerYes);
+  app.host.QueueAnswer(kAnswerYes);  // every copy, too
   app.Click(GadgetDeleteSelected);
   ASSERT_TRUE(held.WaitReached());
   // The worker is inside a deletion; the close request does not wait for it.
   app.program->OnCloseRequest();
   EXPECT_TRUE(app.host.ended);
   EXPECT_TRUE(app.program->Ended());
-  EXPECT_EQ(app.Boxes().size(), 1u);
+  EXPECT_EQ(app.Boxes().size(), 2u);
   EXPECT_TRUE(app.program->Search().RunningJob());
   held.Release();
   app.program.reset();  // what the process's end does to the worker, here
   EXPECT_EQ(held.Deleted().size() + FilesLeft(tree).size(), 7u);
 }
 
-// Counts the bytes read from each file and how often it was opened.
-class CountingSource final : public DeleteSource {
- public:
-  struct Counts {
-    std::mutex mutex;
-    std::map<std::string, std::int64_t> bytes;
-    std::map<std::string, int> opens;
-  };
-  explicit CountingSource(std::shared_ptr<Counts> counts)
-      : counts_(std::move(counts)), inner_(DeleteIo::Platform().source()) {}
-  bool Open(const Text& path) override {
-    name_ = Bytes(path);
-    std::lock_guard lock(counts_->mutex);
-    ++counts_->opens[name_];
-    return inner_->Open(path);
-  }
-  std::int64_t Read(void* buffer, std::size_t size) override {
-    const std::int64_t got = inner_->Read(buffer, size);
-    std::lock_guard lock(counts_->mutex);
-    counts_->bytes[name_] += std::max<std::int64_t>(got, 0);
-    return got;
-  }
-  bool Seek(std::int64_t offset) override { return inner_->Seek(offset); }
-  void Close() override { inner_->Close(); }
-  std::int64_t Size() const override { return inner_->Size(); }
-  FileIdentity Identity() const override { return inner_->Identity(); }
-
- private:
-  std::shared_ptr<Counts> counts_;
-  std::unique_ptr<DeleteSource> inner_;
-  std::string name_;
+// Counts the bytes the comparison reads of each file and how often each file
+// was opened for it.
+struct Counts {
+  std::mutex mutex;
+  std::map<std::string, std::int64_t> bytes;
+  std::map<std::string, int> opens;
 };
 
-TEST(DeleteOnTheWorker, TheKeptCopyIsReadOnceForAllItsCheckedFiles) {
+HostFiles CountingFiles(std::shared_ptr<Counts> counts) {
+  HostFiles files = HostFiles::Platform();
+  files.deleting.open = [counts, open = files.deleting.open](FileReader& reader, const Text& root, const Text& path,
+                                                           bool forActing) {
+    {
+      std::lock_guard lock(counts->mutex);
+      ++counts->opens[Bytes(path)];
+    }
+    return open(reader, root, path, forActing);
+  };
+  files.deleting.watch = [counts](const Text& path, std::int64_t bytes) {
+    std::lock_guard lock(counts->mutex);
+    counts->bytes[Bytes(path)] += bytes;
+  };
+  return files;
+}
+
+TEST(DeleteOnTheWorker, TheKeptCopyIsReadOnceForEachBatchOfItsCheckedFiles) {
   struct Case {
     const char* what;
     int checked;
     std::size_t size;
   } cases[] = {
       {"three checked files of several chunks", 3, (5u << 19) + 7},
-      {"more checked files than are kept open at once", static_cast<int>(kDeleteOpenAtOnce) + 6, 5000},
+      {"more checked files than are compared in one batch", static_cast<int>(kDeleteBatch) + 6, 5000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -456,10 +450,8 @@ TEST(DeleteOnTheWorker, TheKeptCopyIsReadOnceForAllItsCheckedFiles) {
     changed.back() = static_cast<char>(changed.back() ^ 1);
     Write(tree, "d/1", changed);
 
-    auto counts = std::make_shared<CountingSource::Counts>();
-    HostFiles files = HostFiles::Platform();
-    files.source = [counts] { return std::unique_ptr<DeleteSource>(new CountingSource(counts)); };
-    app.program->SetHostFiles(files);
+    auto counts = std::make_shared<Counts>();
+    app.program->SetHostFiles(CountingFiles(counts));
     app.Click(GadgetSelectAllButOne);
     app.host.QueueAnswer(kAnswerYes);
     DeleteAndWait(app);
@@ -467,11 +459,16 @@ TEST(DeleteOnTheWorker, TheKeptCopyIsReadOnceForAllItsCheckedFiles) {
     EXPECT_EQ(FilesLeft(tree), (std::vector<std::string>{"d/1", "k/keep"}));
     EXPECT_EQ(RowPaths(app, tree), (std::vector<std::string>{"k/keep", "d/1"}));
     EXPECT_EQ(app.States(GadgetResults), (std::vector<int>{0, kRowChecked}));
+    // The kept copy once for each batch of checked files, each checked file once.
     const std::string keep = Bytes(tree.PathOf("k/keep"));
-    EXPECT_EQ(counts->opens[keep], 1);
-    EXPECT_EQ(counts->bytes[keep], static_cast<std::int64_t>(c.size));
-    for (int i = 0; i < c.checked; ++i)
-      EXPECT_EQ(counts->bytes[Bytes(tree.PathOf("d/" + std::to_string(i)))], static_cast<std::int64_t>(c.size)) << i;
+    const int batches = (c.checked + static_cast<int>(kDeleteBatch) - 1) / static_cast<int>(kDeleteBatch);
+    EXPECT_EQ(counts->opens[keep], batches);
+    EXPECT_EQ(counts->bytes[keep], static_cast<std::int64_t>(c.size) * batches);
+    for (int i = 0; i < c.checked; ++i) {
+      const std::string name = Bytes(tree.PathOf("d/" + std::to_string(i)));
+      EXPECT_EQ(counts->opens[name], 1) << i;
+      EXPECT_EQ(counts->bytes[name], static_cast<std::int64_t>(c.size)) << i;
+    }
   }
 }
 
@@ -597,41 +594,20 @@ TEST(DeleteOnTheWorker, StartRightAfterStopAsksAndStartsANewSearch) {
   }
 }
 
-// Reads through the platform, holding the worker inside the given read (from
-// 1) of one file until the test releases it.
+// Holds the worker inside the comparison, after the given chunk (from 1) of
+// one file was read, until the test releases it.
 class HeldReads {
  public:
   HeldReads(Text path, int holdAt) : hold_(holdAt), path_(std::make_shared<Text>(std::move(path))) {}
-  std::function<std::unique_ptr<DeleteSource>()> Source() const {
-    return [hold = hold_, path = path_] { return std::unique_ptr<DeleteSource>(new Holding(hold, path)); };
+  ReadWatch Watch() const {
+    return [hold = hold_, path = path_](const Text& read, std::int64_t) {
+      if (read == *path) hold.Pass();
+    };
   }
   bool WaitReached() { return hold_.WaitReached(); }
   void Release() { hold_.Release(); }
 
  private:
-  class Holding final : public DeleteSource {
-   public:
-    Holding(testing::HoldPoint hold, std::shared_ptr<const Text> path)
-        : hold_(std::move(hold)), path_(std::move(path)), inner_(DeleteIo::Platform().source()) {}
-    bool Open(const Text& path) override {
-      mine_ = path == *path_;
-      return inner_->Open(path);
-    }
-    std::int64_t Read(void* buffer, std::size_t size) override {
-      if (mine_) hold_.Pass();
-      return inner_->Read(buffer, size);
-    }
-    bool Seek(std::int64_t offset) override { return inner_->Seek(offset); }
-    void Close() override { inner_->Close(); }
-    std::int64_t Size() const override { return inner_->Size(); }
-    FileIdentity Identity() const override { return inner_->Identity(); }
-
-   private:
-    testing::HoldPoint hold_;
-    std::shared_ptr<const Text> path_;
-    std::unique_ptr<DeleteSource> inner_;
-    bool mine_ = false;
-  };
   testing::HoldPoint hold_;
   std::shared_ptr<const Text> path_;
 };
@@ -653,10 +629,10 @@ TEST(DeleteOnTheWorker, AFileThatChangedDuringAPauseInItsComparisonStays) {
     app.Click(GadgetStart);
     ASSERT_TRUE(app.FinishSearch());
     ASSERT_EQ(RowPaths(app, tree), (std::vector<std::string>{"k/keep", "d/copy"}));
-    // Held as it begins the kept file's second chunk.
-    HeldReads held(tree.PathOf("k/keep"), 2);
+    // Held after the kept file's first chunk.
+    HeldReads held(tree.PathOf("k/keep"), 1);
     HostFiles files = HostFiles::Platform();
-    files.source = held.Source();
+    files.deleting.watch = held.Watch();
     app.program->SetHostFiles(files);
     app.Click(GadgetSelectAllButOne);
     app.host.QueueAnswer(kAnswerYes);

@@ -1,0 +1,198 @@
+// Anchored readers on POSIX: a file is reached from its search-list folder one
+// folder at a time without following a link, read through a descriptor opened
+// from its folder's handle, and its name is acted on only through that handle
+// (renameat, unlinkat), each act after a status read of the name from there
+// shows the entry that was opened. Another user who swaps a folder on the way
+// for a link, or the file for another, redirects nothing: the held folder is
+// the one walked, and a name that no longer holds the entry opened is left
+// alone. What stays open is a swap inside the held folder itself, by someone
+// who may write there, between the last status read and the act.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+#include "platform/posix/anchor_posix.hpp"
+
+#ifdef __linux__
+#include <linux/openat2.h>
+#endif
+
+namespace vantrel {
+namespace {
+
+std::atomic<bool> walkByName{false};
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Opens the folder folder (names joined by "/", none empty, "." or "..")
+// below the open folder top without following a link: in one call where the
+// kernel can (openat2), else one name at a time. The descriptor, or -1.
+int OpenFolderBeneath(int top, const std::string& folder) {
+  if (folder.empty()) return ::fcntl(top, F_DUPFD_CLOEXEC, 0);
+#if defined(__linux__) && defined(SYS_openat2)
+  if (!walkByName.load()) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, top, folder.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return static_cast<int>(fd);
+  }
+#endif
+  int at = ::fcntl(top, F_DUPFD_CLOEXEC, 0);
+  std::size_t from = 0;
+  while (at >= 0 && from <= folder.size()) {
+    std::size_t end = folder.find('/', from);
+    if (end == std::string::npos) end = folder.size();
+    const std::string name = folder.substr(from, end - from);
+    int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    ::close(at);
+    at = next;
+    from = end + 1;
+  }
+  return at;
+}
+
+bool SameEntry(int dirFd, const std::string& name, const FileIdentity& entry) {
+  struct stat st;
+  return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(st) == entry;
+}
+
+// Renames from to to in the folder, never over a file that is there.
+bool RenameNoReplace(int dirFd, const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(SYS_renameat2)
+  if (::syscall(SYS_renameat2, dirFd, from.c_str(), dirFd, to.c_str(), 1 /* RENAME_NOREPLACE */) == 0) return true;
+  if (errno != ENOSYS && errno != EINVAL) return false;
+#endif
+  // A second name first, then the first one taken away: link refuses to
+  // replace what is there.
+  if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0) return false;
+  return ::unlinkat(dirFd, from.c_str(), 0) == 0;
+}
+
+std::string FreshHiddenName() {
+  static std::atomic<std::uint64_t> counter{0};
+  static const std::uint64_t seed = std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, ".vantrel-%016llx-%llu",
+                static_cast<unsigned long long>(seed ^ static_cast<std::uint64_t>(::getpid())),
+                static_cast<unsigned long long>(++counter));
+  return buffer;
+}
+
+}  // namespace
+
+void SetFolderWalkByNameForTesting(bool byName) { walkByName.store(byName); }
+
+FileReader::Anchor::~Anchor() {
+  if (dirFd >= 0) ::close(dirFd);
+}
+
+bool AnchorLeadsTo(const FileReader::Anchor& anchor, const FileIdentity& file) {
+  if (!SameEntry(anchor.dirFd, anchor.Current(), anchor.entry)) return false;
+  if (!anchor.link) return true;
+  struct stat st;
+  return fstatat(anchor.dirFd, anchor.Current().c_str(), &st, 0) == 0 && IdentityOf(st) == file;
+}
+
+bool FileReader::OpenBeneath(const Text& root, const Text& path, bool) {
+  Close();
+  std::string top = SystemBytesFromText(root);
+  const std::string whole = SystemBytesFromText(path);
+  if (top.empty() || whole.empty()) return false;
+  if (top.back() != '/') top.push_back('/');
+  if (whole.size() <= top.size() || whole.compare(0, top.size(), top) != 0) return false;
+  const std::string below = whole.substr(top.size());
+  const std::size_t slash = below.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : below.substr(0, slash);
+  auto anchor = std::make_shared<Anchor>();
+  anchor->name = slash == std::string::npos ? below : below.substr(slash + 1);
+  if (anchor->name.empty() || anchor->name == "." || anchor->name == "..") return false;
+  // The search-list folder is opened as the user gave it; below it nothing is followed.
+  const int rootFd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return false;
+  anchor->dirFd = OpenFolderBeneath(rootFd, folder);
+  ::close(rootFd);
+  if (anchor->dirFd < 0) return false;
+  struct stat st, entry;
+  const int fd = OpenRegularAt(anchor->dirFd, anchor->name.c_str(), st, &entry);
+  if (fd < 0) return false;
+  anchor->link = S_ISLNK(entry.st_mode);
+  anchor->entry = IdentityOf(entry);
+  handle_ = fd;
+  size_ = static_cast<std::int64_t>(st.st_size);
+  identity_ = IdentityOf(st);
+  anchor_ = std::move(anchor);
+  return true;
+}
+
+bool FileReader::OpenSame(const FileReader& held) {
+  Close();
+  if (held.handle_ < 0) return false;
+  const int fd = ::fcntl(static_cast<int>(held.handle_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  size_ = static_cast<std::int64_t>(st.st_size);
+  identity_ = IdentityOf(st);
+  anchor_ = held.anchor_;
+  return true;
+}
+
+bool FileReader::NameLeadsHere() const {
+  if (handle_ < 0 || !anchor_ || !AnchorLeadsTo(*anchor_, identity_)) return false;
+  // The name is opened afresh as well: a network file system answers a
+  // status read from its cache, an opening from the server.
+  struct stat st;
+  const int fd = OpenRegularAt(anchor_->dirFd, anchor_->Current().c_str(), st, nullptr);
+  if (fd < 0) return false;
+  ::close(fd);
+  return IdentityOf(st) == identity_;
+}
+
+bool FileReader::HideName() {
+  if (handle_ < 0 || !anchor_ || !anchor_->hidden.empty()) return false;
+  Anchor& a = *anchor_;
+  if (!AnchorLeadsTo(a, identity_)) return false;
+  const std::string hidden = FreshHiddenName();
+  if (!RenameNoReplace(a.dirFd, a.name, hidden)) return false;
+  a.hidden = hidden;
+  // Another entry may have been put at the name between the look and the
+  // rename: that one is given its name back at once.
+  if (!SameEntry(a.dirFd, a.hidden, a.entry)) {
+    RestoreName();
+    return false;
+  }
+  return true;
+}
+
+bool FileReader::RestoreName() {
+  if (!anchor_ || anchor_->hidden.empty()) return false;
+  Anchor& a = *anchor_;
+  if (!RenameNoReplace(a.dirFd, a.hidden, a.name)) return false;
+  a.hidden.clear();
+  return true;
+}
+
+bool FileReader::DeleteNamed() {
+  if (handle_ < 0 || !anchor_) return false;
+  const Anchor& a = *anchor_;
+  const bool gone = AnchorLeadsTo(a, identity_) && ::unlinkat(a.dirFd, a.Current().c_str(), 0) == 0;
+  if (gone) Close();
+  return gone;
+}
+
+}  // namespace vantrel
