@@ -1,6 +1,5 @@
-// Deleting and short path forms on POSIX. unlink removes a symbolic link
-// itself and never its target, and refuses a directory. POSIX has no short
-// names: a path is its own short form.
+// Short path forms and real folders on POSIX. POSIX has no short names: a
+// path is its own short form.
 
 #include <climits>
 #include <cstdlib>
@@ -9,11 +8,6 @@
 #include "engine/file_system.hpp"
 
 namespace vantrel {
-
-bool DeleteFileAt(const Text& path) {
-  std::string bytes = SystemBytesFromText(path);
-  return !bytes.empty() && ::unlink(bytes.c_str()) == 0;
-}
 
 Text ShortPathOf(const Text& path) { return path; }
 

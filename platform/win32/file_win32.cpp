@@ -224,11 +224,6 @@ FileIdentity FileIdentityOf(const Text& path) {
   return id;
 }
 
-bool DeleteFileAt(const Text& path) {
-  Text target = ExtendedPathOf(path);
-  return !target.empty() && DeleteFileW(target.c_str());
-}
-
 Text ShortPathOf(const Text& path) {
   Text target = ExtendedPathOf(path);
   if (target.empty()) return Text();

@@ -5,14 +5,22 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/inotify.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 
 #include "engine/directory_walk.hpp"
 #include "engine/file_system.hpp"
 #include "engine/fingerprint.hpp"
+#include "engine/search_control.hpp"
+#include "platform/posix/anchor_posix.hpp"
+#include "tests/support/recording_window.hpp"
 #include "tests/support/temp_tree.hpp"
 
 namespace vantrel {
@@ -197,9 +205,9 @@ TEST(PosixDelete, RemovesAFileOrALinkButNeverALinksTargetNorADirectory) {
   struct Case {
     const char* name;
     bool deleted;
-  } cases[] = {{"plain", true}, {"link", true}, {"dir-link", true}, {"dir", false}, {"missing", false}};
-  for (const auto& c : cases) EXPECT_EQ(DeleteFileAt(tree.PathOf(c.name)), c.deleted) << c.name;
-  EXPECT_EQ(Sorted(RelativeTo(tree.RootText(), WalkTree(tree))), Sorted({"target"}));
+  } cases[] = {{"plain", true}, {"link", true}, {"dir-link", false}, {"dir", false}, {"missing", false}};
+  for (const auto& c : cases) EXPECT_EQ(testing::DeleteThroughOpening(tree.PathOf(c.name)), c.deleted) << c.name;
+  EXPECT_EQ(Sorted(RelativeTo(tree.RootText(), WalkTree(tree))), Sorted({"dir-link", "target"}));
   EXPECT_EQ(Md5FileText(tree.PathOf("target")), T("c81e728d9d4c2f636f067f89cc14862c"));
   EXPECT_TRUE(fs::is_directory(tree.Root() / "dir"));
 }
@@ -208,6 +216,137 @@ TEST(PosixShortPath, APathIsItsOwnShortForm) {
   TempTree tree({{"a long directory name/", ""}});
   for (const Text& path : {tree.PathOf("a long directory name"), tree.PathOf("missing"), Text()})
     EXPECT_EQ(ShortPathOf(path), path) << Bytes(path);
+}
+
+// A file opened from its search-list folder: every folder below it reached
+// without following a link, a link in the last place judged by its target and
+// acted on as itself; both ways of walking to the folder.
+TEST(PosixAnchored, AFileIsReachedBelowItsFolderWithoutFollowingAFolderLink) {
+  for (bool byName : {false, true}) {
+    SCOPED_TRACE(byName ? "one name at a time" : "one call");
+    SetFolderWalkByNameForTesting(byName);
+    TempTree tree({{"root/a/f", "file"}, {"root/a/g", "gone"}, {"elsewhere/f", "outside"}});
+    fs::create_directory_symlink(tree.Root() / "elsewhere", tree.Root() / "root/l");
+    fs::create_symlink(tree.Root() / "root/a/f", tree.Root() / "root/a/to-f");
+    fs::create_symlink(tree.Root() / "root/a", tree.Root() / "root-link");
+    const Text root = tree.PathOf("root");
+    struct Case {
+      const char* path;
+      const char* root;  // "" for the tree's root folder
+      bool opens;
+    } cases[] = {
+        {"root/a/f", "root", true},      {"root/a/to-f", "root", true},  {"root/l/f", "root", false},
+        {"elsewhere/f", "root", false},  {"root/a", "root", false},      {"root/a/missing", "root", false},
+        {"root-link/f", "root-link", true},  // the search-list folder itself is taken as given
+    };
+    for (const Case& c : cases) {
+      FileReader reader;
+      EXPECT_EQ(reader.OpenBeneath(tree.PathOf(c.root), tree.PathOf(c.path)), c.opens) << c.path;
+    }
+    // A link goes as itself; its target stays.
+    FileReader link;
+    ASSERT_TRUE(link.OpenBeneath(root, tree.PathOf("root/a/to-f")));
+    EXPECT_EQ(link.Identity(), FileIdentityOf(tree.PathOf("root/a/f")));
+    EXPECT_TRUE(link.DeleteNamed());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree.Root() / "root/a/to-f")));
+    EXPECT_TRUE(fs::exists(tree.Root() / "root/a/f"));
+    // The folder swapped for a link after the opening: the act stays in the
+    // folder that was opened.
+    FileReader g;
+    ASSERT_TRUE(g.OpenBeneath(root, tree.PathOf("root/a/g")));
+    fs::rename(tree.Root() / "root/a", tree.Root() / "root/a.moved");
+    fs::create_directory_symlink(tree.Root() / "elsewhere", tree.Root() / "root/a");
+    std::ofstream(tree.Root() / "elsewhere/g") << "outside";
+    EXPECT_TRUE(g.DeleteNamed());
+    EXPECT_TRUE(fs::exists(tree.Root() / "elsewhere/g"));
+    EXPECT_FALSE(fs::exists(tree.Root() / "root/a.moved/g"));
+  }
+  SetFolderWalkByNameForTesting(false);
+}
+
+// The name is taken away and given back only while it holds the opened
+// file; a name that holds another file by then is never touched.
+TEST(PosixAnchored, NamesAreTakenGivenBackAndDeletedOnlyWhileTheyHoldTheOpenedFile) {
+  TempTree tree({{"d/f", "one"}, {"d/other", "two"}});
+  const Text root = tree.PathOf("d");
+  FileReader f;
+  ASSERT_TRUE(f.OpenBeneath(root, tree.PathOf("d/f")));
+  EXPECT_TRUE(f.NameLeadsHere());
+  ASSERT_TRUE(f.HideName());
+  EXPECT_FALSE(fs::exists(tree.Root() / "d/f"));
+  EXPECT_EQ(Sorted(RelativeTo(tree.RootText(), WalkTree(tree))).size(), 2u);  // under another name
+  EXPECT_FALSE(f.HideName());
+  // Another file took the name meanwhile: it stays, and so does ours.
+  std::ofstream(tree.Root() / "d/f") << "newcomer";
+  EXPECT_FALSE(f.RestoreName());
+  fs::remove(tree.Root() / "d/f");
+  EXPECT_TRUE(f.RestoreName());
+  EXPECT_TRUE(f.NameLeadsHere());
+  // The file replaced at its name: neither taken nor deleted.
+  fs::rename(tree.Root() / "d/other", tree.Root() / "d/f");
+  EXPECT_FALSE(f.NameLeadsHere());
+  EXPECT_FALSE(f.HideName());
+  EXPECT_FALSE(f.DeleteNamed());
+  std::ifstream in(tree.Root() / "d/f");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "two");
+}
+
+// Counts the openings of files by anyone (inotify's IN_OPEN).
+class OpenWatch {
+ public:
+  OpenWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~OpenWatch() { ::close(fd_); }
+  bool Watch(const fs::path& path) { return inotify_add_watch(fd_, path.c_str(), IN_OPEN) >= 0; }
+  int Opens() {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) return count;
+      for (ssize_t at = 0; at < got;) {
+        auto* event = reinterpret_cast<inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++count;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// A FIFO and a device in a searched tree, and links to them, are never
+// opened: not by the search's probe, not by a reader, not by an anchored
+// opening, not by the check of which rows remain. A FIFO opened for reading
+// releases its writer; a watchdog's device starts the watchdog.
+TEST(PosixFiles, AFifoADeviceAndLinksToThemAreNeverOpened) {
+  TempTree tree({{"d/a", "same"}, {"d/b", "same"}});
+  ASSERT_EQ(mkfifo((tree.Root() / "d/pipe").c_str(), 0600), 0);
+  const bool device = mknod((tree.Root() / "d/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (!device) std::cout << "no device node here (mknod needs privilege): the FIFO alone\n";
+  fs::create_symlink(tree.Root() / "d/pipe", tree.Root() / "d/to-pipe");
+  if (device) fs::create_symlink(tree.Root() / "d/null", tree.Root() / "d/to-null");
+  OpenWatch watch;
+  ASSERT_TRUE(watch.Watch(tree.Root() / "d/pipe"));
+  if (device) {
+    ASSERT_TRUE(watch.Watch(tree.Root() / "d/null"));
+  }
+  std::vector<std::string> names{"pipe", "to-pipe"};
+  if (device) names.insert(names.end(), {"null", "to-null"});
+  for (const std::string& name : names) {
+    const Text path = tree.PathOf("d/" + name);
+    EXPECT_EQ(CanOpenFile(path), 0) << name;
+    EXPECT_FALSE(ProbeFile(path).readable) << name;
+    FileReader reader;
+    EXPECT_FALSE(reader.Open(path)) << name;
+    EXPECT_FALSE(reader.OpenBeneath(tree.PathOf("d"), path)) << name;
+  }
+  testing::RecordingWindow window;
+  SearchControl control(window, SearchFlavour::Mac);
+  ASSERT_EQ(control.Start({tree.PathOf("d")}, SearchOptions{}), SearchControl::StartResult::Started);
+  ASSERT_TRUE(window.PumpUntil([&] { return window.stateChanges > 0; }, 600000));
+  EXPECT_EQ(window.rows.size(), 2u);
+  EXPECT_EQ(watch.Opens(), 0);
 }
 
 }  // namespace

@@ -439,7 +439,7 @@ TEST(Win32Names, ANameEndingInADotOrASpaceIsItsOwnFile) {
 
   // Deleting either never touches foo.
   for (const char* name : {"d/foo.", "d/foo "}) {
-    EXPECT_TRUE(DeleteFileAt(tree.PathOf(name))) << name;
+    EXPECT_TRUE(testing::DeleteThroughOpening(tree.PathOf(name))) << name;
     EXPECT_EQ(CanOpenFile(tree.PathOf(name)), 0) << name;
     EXPECT_EQ(ContentsOf(tree.PathOf("d/foo")), "plain") << name;
   }
@@ -468,7 +468,7 @@ TEST(Win32Paths, TheLimitOf260CharactersHoldsForEveryCall) {
     EXPECT_EQ(FileIdentityOf(path).known, inside);
     EXPECT_EQ(FileAttributesOf(path) == INVALID_FILE_ATTRIBUTES, !inside);
     reader.Close();
-    EXPECT_EQ(DeleteFileAt(path), inside);
+    EXPECT_EQ(testing::DeleteThroughOpening(path), inside);
     EXPECT_EQ(std::filesystem::exists(std::filesystem::path(path)), !inside);
   }
 }
@@ -847,7 +847,7 @@ TEST(Win32Delete, DeletesAFileButNotAReadOnlyOneADirectoryOrNothing) {
     bool deleted;
   } cases[] = {{"plain", true}, {"readonly", false}, {"dir", false}, {"missing", false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(DeleteFileAt(tree.PathOf(c.name)), c.deleted) << c.name;
+    EXPECT_EQ(testing::DeleteThroughOpening(tree.PathOf(c.name)), c.deleted) << c.name;
     EXPECT_EQ(FileSizeOf(tree.PathOf(c.name)) != -1, c.name != std::string("plain") &&
                                                          c.name != std::string("missing"))
         << c.name;

@@ -113,7 +113,7 @@ TEST(Win32Search, ANameEndingInADotIsReadAsItselfNotAsItsNamesake) {
   ASSERT_TRUE(WriteFile(h, "dot!", 4, &written, nullptr));
   CloseHandle(h);
   EXPECT_EQ(SearchRows(tree.RootText(), {tree.PathOf("d")}), (std::set<std::string>{"d/foo.", "d/other"}));
-  EXPECT_TRUE(DeleteFileAt(tree.PathOf("d/foo.")));
+  EXPECT_TRUE(testing::DeleteThroughOpening(tree.PathOf("d/foo.")));
 }
 
 TEST(Win32Search, FilePathsOfMoreThan260CharactersDropOut) {

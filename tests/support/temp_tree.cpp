@@ -122,4 +122,15 @@ std::vector<std::string> RelativeTo(const Text& root, const std::vector<Text>& p
   return out;
 }
 
+bool DeleteThroughOpening(const Text& path) {
+  std::size_t last = path.find_last_of(PathSeparator());
+  const std::size_t slash = path.find_last_of(static_cast<Char>('/'));
+  if (last == Text::npos || (slash != Text::npos && slash > last)) last = slash;
+  FileReader reader;
+  if (last == Text::npos || !reader.OpenBeneath(path.substr(0, last + 1), path) || !reader.HideName()) return false;
+  if (reader.DeleteNamed()) return true;
+  reader.RestoreName();
+  return false;
+}
+
 }  // namespace vantrel::testing

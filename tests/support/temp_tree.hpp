@@ -50,6 +50,10 @@ class TempTree {
   std::filesystem::path root_;
 };
 
+// Deletes the file as Delete does: opened from its folder, its name taken
+// away, then deleted through that opening (its name given back on failure).
+bool DeleteThroughOpening(const Text& path);
+
 // Returns size bytes of a fixed pseudo-random sequence; different seeds give
 // different bytes from the first byte on.
 std::string PatternBytes(std::size_t size, unsigned seed);

@@ -703,3 +703,182 @@ TEST(Bar, IsBusyFromTheStartUntilTheFirstValueOfASearchAndOfADelete) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Names the act leaves nowhere: a checked file whose name was taken away and
+// that did not go has its own name back.
+bool NoHiddenNames(const TempTree& tree) {
+  for (const auto& entry : fs::recursive_directory_iterator(tree.Root()))
+    if (entry.path().filename().string().rfind(".vantrel-", 0) == 0) return false;
+  return true;
+}
+
+// A group {k/keep, d/copy} found from the search-list folders k and d, d/copy
+// checked; between the comparison and the act, another user changes the tree
+// (beforeAct). Whatever they do, no file outside what was compared goes, and
+// the group's contents survive somewhere.
+TEST(AnchoredDelete, ASwapBetweenTheComparisonAndTheActRedirectsNothing) {
+  const std::string same = "the group's contents";
+  const std::string secret = "someone else's file";
+  struct Case {
+    const char* what;
+    std::function<bool(const TempTree&)> swap;  // false: not possible here
+    std::vector<std::pair<std::string, std::string>> after;  // files and their contents after
+    std::vector<std::string> goneAfter;                      // names that must not exist after
+  } cases[] = {
+      {"nothing changed", [](const TempTree&) { return true; }, {{"k/keep", same}, {"out/copy", secret}}, {"d/copy"}},
+      {"the checked file's folder swapped for a link to another folder",
+       [](const TempTree& t) {
+         std::error_code ec;
+         fs::rename(t.Root() / "d", t.Root() / "d.moved", ec);
+         fs::create_directory_symlink(t.Root() / "out", t.Root() / "d", ec);
+         return !ec;
+       },
+       {{"k/keep", same}, {"out/copy", secret}},
+       {"d.moved/copy"}},
+      {"the checked file replaced by another file",
+       [&](const TempTree& t) {
+         std::ofstream(t.Root() / "d/other", std::ios::binary) << same;
+         std::error_code ec;
+         fs::rename(t.Root() / "d/other", t.Root() / "d/copy", ec);
+         return !ec;
+       },
+       {{"k/keep", same}, {"d/copy", same}, {"out/copy", secret}},
+       {}},
+      {"the checked file replaced by a link to the kept copy",
+       [](const TempTree& t) {
+         fs::remove(t.Root() / "d/copy");
+         std::error_code ec;
+         fs::create_symlink(t.Root() / "k/keep", t.Root() / "d/copy", ec);
+         return !ec;
+       },
+       {{"k/keep", same}, {"d/copy", same}, {"out/copy", secret}},
+       {}},
+      {"the kept copy's folder swapped for a link to a folder with a like file",
+       [&](const TempTree& t) {
+         std::error_code ec;
+         fs::create_directory(t.Root() / "out2", ec);
+         std::ofstream(t.Root() / "out2/keep", std::ios::binary) << same;
+         fs::rename(t.Root() / "k", t.Root() / "k.moved", ec);
+         fs::create_directory_symlink(t.Root() / "out2", t.Root() / "k", ec);
+         return !ec;
+       },
+       {{"k.moved/keep", same}, {"out2/keep", same}, {"out/copy", secret}},
+       {"d/copy"}},
+      // What one file seen through two mounts looks like to the act: the kept
+      // copy's name is gone once the checked name has been taken away.
+      {"the kept copy's name gone as the checked name goes",
+       [](const TempTree& t) {
+         std::error_code ec;
+         fs::rename(t.Root() / "k/keep", t.Root() / "k/elsewhere", ec);
+         return !ec;
+       },
+       {{"k/elsewhere", same}, {"d/copy", same}, {"out/copy", secret}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree({{"k/keep", same}, {"d/copy", same}, {"out/copy", secret}});
+    App app(SearchFlavour::Windows);
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("k"));
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("d"));
+    app.Click(GadgetStart);
+    ASSERT_TRUE(app.FinishSearch());
+    ASSERT_EQ(RowPaths(app, tree), (std::vector<std::string>{"k/keep", "d/copy"}));
+    // The search list changes after the search: the rows keep their folders.
+    app.host.ClearRows(GadgetSearchList);
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("out"));
+    bool swapped = true;
+    int acts = 0;
+    HostFiles files = HostFiles::Platform();
+    files.deleting.beforeAct = [&](const Text&) {
+      ++acts;
+      swapped = c.swap(tree);
+    };
+    app.program->SetHostFiles(files);
+    app.Click(GadgetSelectAllButOne);
+    app.host.QueueAnswer(kAnswerYes);
+    DeleteAndWait(app);
+    EXPECT_EQ(acts, 1);
+    if (!swapped) {
+      std::cout << "skipped here: " << c.what << "\n";
+      continue;
+    }
+    for (const auto& [name, contents] : c.after) {
+      EXPECT_TRUE(fs::exists(tree.Root() / name)) << name;
+      EXPECT_EQ(Contents(tree.Root() / name), contents) << name;
+    }
+    for (const std::string& name : c.goneAfter) EXPECT_FALSE(fs::exists(fs::symlink_status(tree.Root() / name))) << name;
+    EXPECT_TRUE(NoHiddenNames(tree));
+  }
+}
+
+// Every copy of a group checked: a second question, in the Delete question's
+// title; Yes deletes them as asked, No deletes the other checked files and
+// leaves those groups whole, rows and marks as they were.
+TEST(Delete, EveryCopyOfAGroupCheckedIsAskedAboutOnItsOwn) {
+  struct Case {
+    SearchFlavour flavour;
+    const char* language;
+    int answer;
+    Text title, text;
+  } cases[] = {
+      {SearchFlavour::Windows, "English", kAnswerYes, T("Delete selected files?"),
+       T("Every copy of 2 groups is checked. Delete these files too? No keeps them.")},
+      {SearchFlavour::Windows, "Deutsch", kAnswerNo, TextFromUtf16(u"Auswahl löschen?"),
+       TextFromUtf16(u"Alle Kopien von 2 Gruppen sind ausgewählt. Diese Dateien auch löschen? Nein behält sie.")},
+      {SearchFlavour::Mac, "English", kAnswerNo, T("Delete files?"),
+       T("Every copy of 2 groups is checked. Delete these files too? No keeps them.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + (c.answer == kAnswerYes ? " Yes" : " No"));
+    TempTree tree({{"a1", "aa"}, {"a2", "aa"}, {"b1", "bbb"}, {"b2", "bbb"}, {"c1", "cccc"}, {"c2", "cccc"}});
+    App app(c.flavour, c.language);
+    Search(app, tree);
+    ASSERT_EQ(app.host.RowCount(GadgetResults), 6);
+    // Groups a and b checked entirely; c keeps its first row.
+    app.Click(GadgetSelectAllButOne);
+    for (int row = 0; row < 6; ++row)
+      if (RowPaths(app, tree)[static_cast<std::size_t>(row)][0] != 'c')
+        app.host.SetRowState(GadgetResults, row, kRowChecked);
+    const std::vector<int> marks = app.States(GadgetResults);
+    const std::vector<std::string> rows = RowPaths(app, tree);
+    const auto firstC = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r[0] == 'c'; });
+    const std::string keptC = *firstC;
+    const auto checkedC = static_cast<std::size_t>(firstC - rows.begin()) + 1;
+    app.host.QueueAnswer(kAnswerYes);
+    app.host.QueueAnswer(c.answer);
+    DeleteAndWait(app);
+    ASSERT_EQ(app.Boxes().size(), 2u);
+    EXPECT_EQ(app.Boxes()[1].kind, BoxKind::Question);
+    EXPECT_EQ(app.Boxes()[1].title, c.title);
+    EXPECT_EQ(app.Boxes()[1].text, c.text);
+    const std::vector<std::string> left = FilesLeft(tree);
+    if (c.answer == kAnswerYes) {
+      EXPECT_EQ(left, std::vector<std::string>{keptC});
+    } else {
+      EXPECT_EQ(left, (std::vector<std::string>{"a1", "a2", "b1", "b2", keptC}));
+      std::vector<int> expected = marks;
+      expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(checkedC));  // its row went with its file
+      EXPECT_EQ(app.States(GadgetResults), expected);
+    }
+  }
+  // One group with a kept copy: no second question.
+  TempTree tree({{"a1", "aa"}, {"a2", "aa"}});
+  App app(SearchFlavour::Windows);
+  Search(app, tree);
+  app.Click(GadgetSelectAllButOne);
+  app.host.QueueAnswer(kAnswerYes);
+  DeleteAndWait(app);
+  EXPECT_EQ(app.Boxes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel
