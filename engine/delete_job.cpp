@@ -72,9 +72,14 @@ DeleteIo DeleteIo::Platform() {
 
 DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const ContinueCheck& keepGoing,
                         const std::function<void(int)>& progress,
-                        const std::function<bool()>& heldSinceAsked) {
+                        const std::function<bool()>& heldSinceAsked, const std::function<bool()>& pauseAsked) {
   auto wasHeld = [&heldSinceAsked] { return heldSinceAsked && heldSinceAsked(); };
-  auto go = [&keepGoing] { return !keepGoing || keepGoing(); };
+  Batch batch;
+  // A pause lets every held file go before it holds the worker.
+  auto go = [&] {
+    if (pauseAsked && pauseAsked()) batch.Drop();
+    return !keepGoing || keepGoing();
+  };
   auto pathOf = [&](int row) -> const Text& { return request.rowPaths[static_cast<std::size_t>(row)]; };
   auto rootOf = [&](int row) -> const Text& { return request.rowRoots[static_cast<std::size_t>(row)]; };
   DeleteOutcome outcome;
@@ -99,7 +104,15 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
     if (io.watch) io.watch(path, bytes);
   };
 
-  Batch batch;
+  // A comparison gives way to a pause: it ends, and is made again after it.
+  bool givenWay = false;
+  ContinueCheck comparing = [&] {
+    if (pauseAsked && pauseAsked()) {
+      givenWay = true;
+      return false;
+    }
+    return !keepGoing || keepGoing();
+  };
   // Opens and compares the batch that begins at entry e; false on a stop.
   auto decide = [&](std::size_t e) {
     const int kept = request.keptRow[e];
@@ -119,8 +132,14 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
         const FileIdentity keptId = batch.kept.Identity();
         std::vector<const Text*> paths{&pathOf(kept)};
         std::map<const Text*, const FileReader*> held{{paths[0], &batch.kept}};
+        bool again = false;
         for (std::size_t i = 0; i < batch.entries.size(); ++i) {
-          if (!go()) return false;
+          givenWay = false;
+          if (!comparing()) {
+            if (!givenWay) return false;
+            again = true;
+            break;
+          }
           const int row = request.deletionList[batch.entries[i]];
           FileReader* reader = batch.checked[i].get();
           // One file reached by two paths is no copy: acting on the checked
@@ -133,13 +152,26 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
             held[&pathOf(row)] = reader;
           }
         }
-        OpenForReading again = [&held](FileReader& reader, const Text& path) {
+        if (again) {
+          batch.Drop();
+          if (!go()) return false;
+          wasHeld();  // the files are opened and compared afresh anyway
+          continue;
+        }
+        OpenForReading reopen = [&held](FileReader& reader, const Text& path) {
           auto it = held.find(&path);
           return it != held.end() && reader.OpenSame(*it->second);
         };
+        givenWay = false;
         const CopyClasses classes =
-            ConfirmCopies(paths, batch.kept.Size(), FingerprintKinds{false, false, true}, keepGoing, again, watch);
-        if (classes.interrupted) return false;
+            ConfirmCopies(paths, batch.kept.Size(), FingerprintKinds{false, false, true}, comparing, reopen, watch);
+        if (classes.interrupted) {
+          if (!givenWay) return false;
+          batch.Drop();
+          if (!go()) return false;
+          wasHeld();  // the files are opened and compared afresh anyway
+          continue;
+        }
         if (wasHeld()) continue;  // held inside the comparison: once more
         const int keptClass = classes.classOf[0];
         for (std::size_t i = 0, at = 1; i < batch.checked.size(); ++i) {

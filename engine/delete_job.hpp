@@ -70,10 +70,13 @@ inline constexpr std::int64_t kDeleteFileWeight = 64 * 1024;
 // reads plus kDeleteFileWeight for each checked file. heldSinceAsked tells
 // whether keepGoing has held the worker (a pause) since it was last asked:
 // files may have changed meanwhile, so the files still to go are opened and
-// compared again before any of them goes.
+// compared again before any of them goes. pauseAsked tells, without waiting,
+// that keepGoing is about to hold: every file held open is let go first, so
+// that a paused Delete keeps no file from its owner.
 DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const ContinueCheck& keepGoing,
                         const std::function<void(int)>& progress,
-                        const std::function<bool()>& heldSinceAsked = {});
+                        const std::function<bool()>& heldSinceAsked = {},
+                        const std::function<bool()>& pauseAsked = {});
 
 // Checked files compared with their kept copy in one batch (the kept copy and
 // these are open together).

@@ -152,7 +152,8 @@ void Program::DeleteSelectedFiles() {
       seen = now;
       return was;
     };
-    auto outcome = std::make_shared<DeleteOutcome>(RunDelete(*request, io, keepGoing, progress, held));
+    auto pauseAsked = [&run] { return run.gate.PauseCount() > 0; };
+    auto outcome = std::make_shared<DeleteOutcome>(RunDelete(*request, io, keepGoing, progress, held, pauseAsked));
     run.PostLast([self, outcome](SearchWindow&) { self->FinishDelete(*outcome); });
   });
   if (!started) {

@@ -104,7 +104,7 @@ bool AnchorLeadsTo(const FileReader::Anchor& anchor, const FileIdentity& file) {
   return fstatat(anchor.dirFd, anchor.Current().c_str(), &st, 0) == 0 && IdentityOf(st) == file;
 }
 
-bool FileReader::OpenBeneath(const Text& root, const Text& path, bool) {
+bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing) {
   Close();
   std::string top = SystemBytesFromText(root);
   const std::string whole = SystemBytesFromText(path);
@@ -127,6 +127,7 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool) {
   const int fd = OpenRegularAt(anchor->dirFd, anchor->name.c_str(), st, &entry);
   if (fd < 0) return false;
   anchor->link = S_ISLNK(entry.st_mode);
+  anchor->acts = forActing;
   anchor->entry = IdentityOf(entry);
   handle_ = fd;
   size_ = static_cast<std::int64_t>(st.st_size);
@@ -164,7 +165,7 @@ bool FileReader::NameLeadsHere() const {
 }
 
 bool FileReader::HideName() {
-  if (handle_ < 0 || !anchor_ || !anchor_->hidden.empty()) return false;
+  if (handle_ < 0 || !anchor_ || !anchor_->acts || !anchor_->hidden.empty()) return false;
   Anchor& a = *anchor_;
   if (!AnchorLeadsTo(a, identity_)) return false;
   const std::string hidden = FreshHiddenName();
@@ -188,7 +189,7 @@ bool FileReader::RestoreName() {
 }
 
 bool FileReader::DeleteNamed() {
-  if (handle_ < 0 || !anchor_) return false;
+  if (handle_ < 0 || !anchor_ || !anchor_->acts) return false;
   const Anchor& a = *anchor_;
   const bool gone = AnchorLeadsTo(a, identity_) && ::unlinkat(a.dirFd, a.Current().c_str(), 0) == 0;
   if (gone) Close();

@@ -16,6 +16,7 @@ struct FileReader::Anchor {
   std::string name;    // the entry's name in its folder
   std::string hidden;  // the name HideName gave it, empty while it has its own
   bool link = false;   // the entry is a symbolic link to the file read
+  bool acts = false;   // opened to be acted on, not only read
   FileIdentity entry;  // the entry's own identity (the link's, for a link)
   Anchor() = default;
   Anchor(const Anchor&) = delete;

@@ -324,8 +324,10 @@ const FileIdentity& FileReader::Identity() const {
 struct FileReader::Anchor {
   HANDLE link = INVALID_HANDLE_VALUE;  // the link itself, when the entry is one
   Text path;                           // the path the file was opened by
+  Text folder;                         // its folder's NT form, ending in "\\"
   Text name;                           // its last name
   Text hidden;                         // the name HideName gave it, empty while it has its own
+  bool acts = false;                   // opened with the right to delete it
   Anchor() = default;
   Anchor(const Anchor&) = delete;
   Anchor& operator=(const Anchor&) = delete;
@@ -341,8 +343,12 @@ constexpr auto kFileDispositionInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLA
 constexpr DWORD kDispositionDelete = 0x1;
 constexpr DWORD kDispositionPosixSemantics = 0x2;
 
-// Renames the file of h to name in its own folder, never over another file.
-bool RenameHandle(HANDLE h, const Text& name) {
+// Renames the file of h to name in its own folder (folder: that folder's NT
+// form), never over another file. The whole path is given: a bare name is
+// taken as in the same folder by Windows but as in the current directory by
+// Wine. The folder cannot move meanwhile, for the file in it is held.
+bool RenameHandle(HANDLE h, const Text& folder, const Text& leaf) {
+  const Text name = folder + leaf;
   const std::size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
   std::string buffer(bytes, '\0');
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -367,11 +373,12 @@ bool FileReader::OpenBeneath(const Text&, const Text& path, bool forActing) {
   Close();
   Text target = ExtendedPathOf(path);
   if (target.empty()) return false;
-  const std::size_t slash = path.find_last_of(L"\\/");
   auto anchor = std::make_shared<Anchor>();
   anchor->path = path;
-  anchor->name = slash == Text::npos ? path : path.substr(slash + 1);
-  if (anchor->name.empty()) return false;
+  const std::size_t cut = target.find_last_of(L'\\');
+  if (cut == Text::npos || cut + 1 == target.size() || target.compare(0, 4, L"\\\\?\\") != 0) return false;
+  anchor->name = target.substr(cut + 1);
+  anchor->folder = L"\\??\\" + target.substr(4, cut - 3);
   if (!forActing) {
     HANDLE h = OpenDiskFileForReading(path);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -381,6 +388,7 @@ bool FileReader::OpenBeneath(const Text&, const Text& path, bool forActing) {
     anchor_ = std::move(anchor);
     return true;
   }
+  anchor->acts = true;
   // The entry itself first, a link as itself: for reading and deletion when
   // it is the file, for deletion when it is a link.
   HANDLE h = CreateFileW(target.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -435,10 +443,10 @@ bool FileReader::NameLeadsHere() const {
 }
 
 bool FileReader::HideName() {
-  if (handle_ == -1 || !anchor_ || !anchor_->hidden.empty()) return false;
+  if (handle_ == -1 || !anchor_ || !anchor_->acts || !anchor_->hidden.empty()) return false;
   const HANDLE entry = anchor_->link != INVALID_HANDLE_VALUE ? anchor_->link : reinterpret_cast<HANDLE>(handle_);
   Text hidden = FreshHiddenName();
-  if (!RenameHandle(entry, hidden)) return false;
+  if (!RenameHandle(entry, anchor_->folder, hidden)) return false;
   anchor_->hidden = std::move(hidden);
   return true;
 }
@@ -446,13 +454,13 @@ bool FileReader::HideName() {
 bool FileReader::RestoreName() {
   if (handle_ == -1 || !anchor_ || anchor_->hidden.empty()) return false;
   const HANDLE entry = anchor_->link != INVALID_HANDLE_VALUE ? anchor_->link : reinterpret_cast<HANDLE>(handle_);
-  if (!RenameHandle(entry, anchor_->name)) return false;
+  if (!RenameHandle(entry, anchor_->folder, anchor_->name)) return false;
   anchor_->hidden.clear();
   return true;
 }
 
 bool FileReader::DeleteNamed() {
-  if (handle_ == -1 || !anchor_) return false;
+  if (handle_ == -1 || !anchor_ || !anchor_->acts) return false;
   const HANDLE entry = anchor_->link != INVALID_HANDLE_VALUE ? anchor_->link : reinterpret_cast<HANDLE>(handle_);
   // POSIX semantics take the name away at once; where they are refused (older
   // systems, Wine) the file goes when its last handle closes, just below.

@@ -856,6 +856,52 @@ TEST(Win32Delete, DeletesAFileButNotAReadOnlyOneADirectoryOrNothing) {
   SetFileAttributesW(tree.PathOf("readonly").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A file held for an act: nobody may write it, delete it or rename another
+// file over it while it is held; its name is taken away, given back and
+// deleted through its own handle. A file held only to be read (a kept copy)
+// is held against deletion too, and cannot be acted on.
+TEST(Win32Anchored, AHeldFileStaysWhatItWasAndItsNameGoesThroughItsHandle) {
+  TempTree tree({{"d/f", "one"}, {"d/other", "two"}});
+  const Text root = tree.PathOf("d");
+  const Text f = tree.PathOf("d/f");
+  FileReader held;
+  ASSERT_TRUE(held.OpenBeneath(root, f));
+  EXPECT_FALSE(DeleteFileW(f.c_str()));
+  EXPECT_FALSE(MoveFileExW(tree.PathOf("d/other").c_str(), f.c_str(), MOVEFILE_REPLACE_EXISTING));
+  HANDLE writer = CreateFileW(f.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_TRUE(held.NameLeadsHere());
+
+  ASSERT_TRUE(held.HideName());
+  EXPECT_EQ(FileSizeOf(f), -1);
+  EXPECT_EQ(Sorted(RelativeTo(tree.RootText(), WalkTree(tree))).size(), 2u);  // under another name
+  EXPECT_FALSE(held.NameLeadsHere());
+  EXPECT_TRUE(held.RestoreName());
+  EXPECT_EQ(FileSizeOf(f), 3);
+
+  FileReader again;  // the same opening, read from its start
+  ASSERT_TRUE(again.OpenSame(held));
+  char bytes[8] = {};
+  EXPECT_EQ(again.Read(bytes, sizeof bytes), 3);
+  EXPECT_EQ(std::string(bytes, 3), "one");
+  again.Close();
+
+  EXPECT_TRUE(held.DeleteNamed());
+  EXPECT_EQ(FileSizeOf(f), -1);
+  EXPECT_EQ(Sorted(RelativeTo(tree.RootText(), WalkTree(tree))), Sorted({"d/other"}));
+
+  FileReader kept;
+  ASSERT_TRUE(kept.OpenBeneath(root, tree.PathOf("d/other"), false));
+  EXPECT_FALSE(DeleteFileW(tree.PathOf("d/other").c_str()));
+  EXPECT_TRUE(kept.NameLeadsHere());
+  EXPECT_FALSE(kept.HideName());
+  EXPECT_FALSE(kept.DeleteNamed());
+  kept.Close();
+  EXPECT_EQ(ContentsOf(tree.PathOf("d/other")), "two");
+}
+
 TEST(Win32ShortPath, ALongNameHasAShortFormAndAMissingPathNone) {
   TempTree tree({{"a long directory name/a long file name.text", "x"}, {"short/", ""}});
   Text longFile = tree.PathOf("a long directory name/a long file name.text");

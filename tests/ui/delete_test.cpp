@@ -754,8 +754,8 @@ TEST(AnchoredDelete, ASwapBetweenTheComparisonAndTheActRedirectsNothing) {
        {}},
       {"the checked file replaced by a link to the kept copy",
        [](const TempTree& t) {
-         fs::remove(t.Root() / "d/copy");
          std::error_code ec;
+         if (!fs::remove(t.Root() / "d/copy", ec)) return false;  // Windows: held, so nobody may
          fs::create_symlink(t.Root() / "k/keep", t.Root() / "d/copy", ec);
          return !ec;
        },
