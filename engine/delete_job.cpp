@@ -145,7 +145,7 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
           // One file reached by two paths is no copy: acting on the checked
           // path would act on what the user keeps.
           if (!io.open(*reader, rootOf(row), pathOf(row), true) || !reader->Identity().known ||
-              reader->Identity() == keptId)
+              reader->Identity() == keptId || reader->MayBeSameFileAs(batch.kept))
             reader->Close();
           if (reader->Size() >= 0) {
             paths.push_back(&pathOf(row));

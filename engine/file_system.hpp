@@ -160,6 +160,11 @@ class FileReader {
   // when hidden) while that name still leads to it, then closes the reader.
   // A link goes, never its target.
   bool DeleteNamed();
+  // Tells whether the two open files may be one file seen through two mounts
+  // (an overlay and its upper folder, one share mounted twice): their
+  // identities differ in the volume only, and their sizes and times agree to
+  // the last tick. Identities cannot tell such a file from a copy.
+  bool MayBeSameFileAs(const FileReader& other) const;
   // Tells whether the reader was opened by OpenBeneath (or OpenSame of one).
   bool Anchored() const { return anchor_ != nullptr; }
 

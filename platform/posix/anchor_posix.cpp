@@ -153,6 +153,16 @@ bool FileReader::OpenSame(const FileReader& held) {
   return true;
 }
 
+bool FileReader::MayBeSameFileAs(const FileReader& other) const {
+  struct stat a, b;
+  if (handle_ < 0 || other.handle_ < 0 || fstat(static_cast<int>(handle_), &a) != 0 ||
+      fstat(static_cast<int>(other.handle_), &b) != 0)
+    return false;
+  return a.st_dev != b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 bool FileReader::NameLeadsHere() const {
   if (handle_ < 0 || !anchor_ || !AnchorLeadsTo(*anchor_, identity_)) return false;
   // The name is opened afresh as well: a network file system answers a

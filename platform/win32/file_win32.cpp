@@ -434,6 +434,20 @@ bool FileReader::OpenSame(const FileReader& held) {
   return true;
 }
 
+bool FileReader::MayBeSameFileAs(const FileReader& other) const {
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (handle_ == -1 || other.handle_ == -1 || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &a) ||
+      !GetFileInformationByHandle(reinterpret_cast<HANDLE>(other.handle_), &b))
+    return false;
+  auto same = [](const FILETIME& x, const FILETIME& y) {
+    return x.dwLowDateTime == y.dwLowDateTime && x.dwHighDateTime == y.dwHighDateTime;
+  };
+  return a.dwVolumeSerialNumber != b.dwVolumeSerialNumber && a.nFileIndexLow == b.nFileIndexLow &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileSizeLow == b.nFileSizeLow &&
+         a.nFileSizeHigh == b.nFileSizeHigh && same(a.ftLastWriteTime, b.ftLastWriteTime) &&
+         same(a.ftCreationTime, b.ftCreationTime);
+}
+
 bool FileReader::NameLeadsHere() const {
   if (handle_ == -1 || !anchor_) return false;
   // An identity made of the path cannot tell one file reached two ways.

@@ -5,16 +5,21 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
+#include "engine/delete_job.hpp"
 #include "engine/directory_walk.hpp"
 #include "engine/file_system.hpp"
 #include "engine/fingerprint.hpp"
@@ -347,6 +352,34 @@ TEST(PosixFiles, AFifoADeviceAndLinksToThemAreNeverOpened) {
   ASSERT_TRUE(window.PumpUntil([&] { return window.stateChanges > 0; }, 600000));
   EXPECT_EQ(window.rows.size(), 2u);
   EXPECT_EQ(watch.Opens(), 0);
+}
+
+// One file seen through two mounts (an overlay and its upper folder) has two
+// devices and looks like two files with equal bytes: deleting the "copy"
+// would delete the only one. A real copy beside it still goes. Needs a mount
+// namespace of the test's own (root here; skipped elsewhere).
+TEST(PosixDeleteMounts, AFileSeenThroughAnOverlayAndItsUpperFolderIsNotItsOwnCopy) {
+  TempTree tree({{"lower/", ""}, {"upper/f", "the only copy"}, {"upper/g", "copied"}, {"other/g", "copied"},
+                 {"work/", ""}, {"merged/", ""}});
+  if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+  const std::string options = "lowerdir=" + (tree.Root() / "lower").string() +
+                              ",upperdir=" + (tree.Root() / "upper").string() +
+                              ",workdir=" + (tree.Root() / "work").string();
+  if (mount("overlay", (tree.Root() / "merged").c_str(), "overlay", 0, options.c_str()) != 0)
+    GTEST_SKIP() << "no overlay mount here: " << std::strerror(errno);
+  ASSERT_NE(FileIdentityOf(tree.PathOf("merged/f")), FileIdentityOf(tree.PathOf("upper/f")));
+  DeleteRequest request;
+  request.rowPaths = {tree.PathOf("merged/f"), tree.PathOf("upper/f"), tree.PathOf("other/g"), tree.PathOf("upper/g")};
+  request.rowRoots = {tree.PathOf("merged"), tree.PathOf("upper"), tree.PathOf("other"), tree.PathOf("upper")};
+  request.deletionList = {1, 3};
+  request.keptRow = {0, 2};
+  const DeleteOutcome outcome = RunDelete(request, DeleteIo::Platform(), {}, {});
+  EXPECT_EQ(outcome.deletedRows, std::vector<int>{3});
+  umount2((tree.Root() / "merged").c_str(), MNT_DETACH);
+  EXPECT_TRUE(fs::exists(tree.Root() / "upper/f"));
+  EXPECT_FALSE(fs::exists(tree.Root() / "upper/g"));
+  EXPECT_TRUE(fs::exists(tree.Root() / "other/g"));
 }
 
 }  // namespace
