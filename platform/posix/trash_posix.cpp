@@ -130,13 +130,16 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 // Makes each missing folder of an absolute path, mode 0700, as a first trash
-// in a fresh home needs "~/.local/share" too.
-void MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+// in a fresh home needs "~/.local/share" too. Returns the errno of the last
+// folder that could not be made (0 when none failed).
+int MakeFolders(const std::string& path) {
+  int error = 0;
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string prefix = path.substr(0, slash);
-    if (!prefix.empty()) ::mkdir(prefix.c_str(), 0700);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) error = errno;
     if (slash == std::string::npos) break;
   }
+  return error;
 }
 
 // The nearest existing folder of path, the path itself first.
@@ -264,10 +267,11 @@ TrashFolder HomeTrash(const std::string& path) {
     folder.error = ENOENT;
     return folder;
   }
-  MakeFolders(path);
+  int madeError = MakeFolders(path);
   Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.Valid()) {
-    folder.error = errno;
+    // Missing because it could not be made: the reason is the mkdir's.
+    folder.error = errno == ENOENT && madeError != 0 ? madeError : errno;
     return folder;
   }
   folder.fd = std::move(fd);
