@@ -22,7 +22,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,6 +61,17 @@ QtTrashed TrashWithQt(const fs::path& file) {
 void Write(const fs::path& file, const std::string& contents) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << contents;
+}
+
+// Tells whether text is "YYYY-MM-DDThh:mm:ss": local time, no zone.
+bool IsLocalDateForm(const std::string& text) {
+  const std::string form = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == 'd' ? !digit : text[i] != form[i]) return false;
+  }
+  return true;
 }
 
 // The file a Path stands for: decoded, or (as Qt 6.4 writes it) taken as it is.
@@ -147,9 +157,8 @@ class QtTrash : public ::testing::Test {
       EXPECT_EQ(theirs.text.back(), '\n');
 
       // The same date format (local time, no zone), the same moment to a few seconds.
-      const std::regex dateForm(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)");
-      EXPECT_TRUE(std::regex_match(mine.Value("DeletionDate"), dateForm)) << mine.Value("DeletionDate");
-      EXPECT_TRUE(std::regex_match(theirs.Value("DeletionDate"), dateForm)) << theirs.Value("DeletionDate");
+      EXPECT_TRUE(IsLocalDateForm(mine.Value("DeletionDate"))) << mine.Value("DeletionDate");
+      EXPECT_TRUE(IsLocalDateForm(theirs.Value("DeletionDate"))) << theirs.Value("DeletionDate");
       QDateTime myDate = QDateTime::fromString(QString::fromStdString(mine.Value("DeletionDate")), Qt::ISODate);
       QDateTime theirDate = QDateTime::fromString(QString::fromStdString(theirs.Value("DeletionDate")), Qt::ISODate);
       EXPECT_LE(std::llabs(theirDate.secsTo(myDate)), 30);
