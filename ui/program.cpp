@@ -8,7 +8,9 @@
 
 namespace vantrel {
 
-HostFiles HostFiles::Platform() { return {DeleteFileAt, ShortPathOf, RealFolderOf, DeleteIo::Platform().source}; }
+HostFiles HostFiles::Platform() {
+  return {DeleteFileAt, ShortPathOf, RealFolderOf, DeleteIo::Platform().source, FileModifiedTimeOf, FileSizeOf};
+}
 
 Program::Program(WindowHost& host, SearchFlavour flavour)
     : host_(host), flavour_(flavour), files_(HostFiles::Platform()), search_(*this, flavour) {}

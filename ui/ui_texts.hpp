@@ -23,6 +23,8 @@ struct UiTexts {
   // containing folder (the path follows on the next line).
   Text TextMenuOpen, TextMenuReveal, TextMenuCopyPath, TextMenuCheckFolder, TextMenuUncheckFolder,
       TextMenuCheckTree, TextMenuUncheckTree, TextOpenFailed, TextRevealFailed;
+  // The menu's keep rules.
+  Text TextMenuKeepFolder, TextMenuKeepTree, TextMenuKeepNewest, TextMenuKeepOldest;
 };
 
 // The Windows program's English and German sets.
