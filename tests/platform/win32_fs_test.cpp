@@ -935,7 +935,9 @@ TEST(Win32FileTime, ReadsTheModificationTimeFromTheEntryAndALinkNeverByItsOwnTim
   HostLinks links;
   if (UnderWine() && links.Add(tree.PathOf("file"), tree.PathOf("link"))) {
     const std::optional<std::int64_t> linked = FileModifiedTimeOf(tree.PathOf("link"));
-    if (linked) EXPECT_EQ(*linked, 1000000000000123400);
+    if (linked) {
+      EXPECT_EQ(*linked, 1000000000000123400);
+    }
   }
 }
 
