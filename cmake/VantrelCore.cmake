@@ -94,6 +94,9 @@ function(vantrel_add_core WIDTH CHAR)
     ${PROJECT_SOURCE_DIR}/ui/commands_search.cpp
     ${PROJECT_SOURCE_DIR}/ui/commands_results.cpp
     ${PROJECT_SOURCE_DIR}/ui/commands_rows.cpp
+    ${PROJECT_SOURCE_DIR}/ui/row_menu.cpp
+    ${PROJECT_SOURCE_DIR}/ui/keep_rules.cpp
+    ${PROJECT_SOURCE_DIR}/ui/checked_stake.cpp
     ${PROJECT_SOURCE_DIR}/ui/row_paths.cpp
     ${PROJECT_SOURCE_DIR}/ui/spin_rules.cpp
     ${PROJECT_SOURCE_DIR}/ui/chooser_rules.cpp

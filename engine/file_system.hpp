@@ -213,4 +213,12 @@ Text ShortPathOf(const Text& path);
 // folder cannot be reached.
 Text RealFolderOf(const Text& folder);
 
+// Returns the file's last modification time in nanoseconds since 1970 (UTC),
+// as the file system's entry for it tells: a link is judged by the file it
+// leads to, as the walk's readers reach it (POSIX stat; on Windows, where a
+// link's entry holds the link's own time, a link has none). Nothing for a
+// directory or anything else that is no file, a missing file, or one whose
+// time cannot be read. Never opens the file.
+std::optional<std::int64_t> FileModifiedTimeOf(const Text& path);
+
 }  // namespace vantrel

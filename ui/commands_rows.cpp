@@ -1,11 +1,17 @@
 // The commands a person gives on one row of the result list: open its file,
-// show its folder, copy its path, and check or uncheck the duplicates in its
-// folder; and the context menu that offers them.
+// show its folder, copy its path, check or uncheck the duplicates in its
+// folder, and the keep rules; and the context menu that offers them.
+//
+// The time rules read every row's modification time when they run. A long
+// list (network folders answer slowly) is read on the worker as a job, with
+// the bar, Pause and Stop as for a Delete; the marks change only in the job's
+// last window step, and not at all when it was stopped.
 
 #include <unordered_map>
 
 #include "engine/file_system.hpp"
 #include "ui/program.hpp"
+#include "ui/row_menu.hpp"
 #include "ui/row_paths.hpp"
 
 namespace vantrel {
@@ -46,10 +52,8 @@ void Program::CheckByFolder(int row, bool orBelow) { MarkByFolder(row, orBelow, 
 
 void Program::UncheckByFolder(int row, bool orBelow) { MarkByFolder(row, orBelow, false); }
 
-void Program::MarkByFolder(int row, bool orBelow, bool check) {
-  // A running Delete works on the rows' marks as they were when it began.
+std::vector<bool> Program::RowsInFolderOf(int row, bool orBelow) {
   const int rows = host_.RowCount(GadgetResults);
-  if (search_.RunningJob() || row < 0 || row >= rows) return;
   // Rows may name one folder by different paths (a search folder reached
   // through a link or written with "..", another case or a short name on
   // Windows): each row's folder is taken as the file system reaches it, so
@@ -72,6 +76,14 @@ void Program::MarkByFolder(int row, bool orBelow, bool check) {
   const FolderKey folder = keyOf(row);
   std::vector<bool> inFolder(static_cast<std::size_t>(rows));
   for (int r = 0; r < rows; ++r) inFolder[static_cast<std::size_t>(r)] = FolderWithin(keyOf(r), folder, orBelow);
+  return inFolder;
+}
+
+void Program::MarkByFolder(int row, bool orBelow, bool check) {
+  // A running Delete works on the rows' marks as they were when it began.
+  const int rows = host_.RowCount(GadgetResults);
+  if (search_.RunningJob() || row < 0 || row >= rows) return;
+  const std::vector<bool> inFolder = RowsInFolderOf(row, orBelow);
   if (!check) {
     for (int r = 0; r < rows; ++r) {
       if (!inFolder[static_cast<std::size_t>(r)]) continue;
@@ -106,11 +118,98 @@ void Program::MarkByFolder(int row, bool orBelow, bool check) {
   }
 }
 
-std::vector<Text> Program::RowMenuEntries() const {
-  return {texts_.TextMenuOpen,         texts_.TextMenuReveal,        texts_.TextMenuCopyPath,
-          Text(),                      texts_.TextMenuCheckFolder,   texts_.TextMenuUncheckFolder,
-          texts_.TextMenuCheckTree,    texts_.TextMenuUncheckTree};
+void Program::KeepInFolder(int row, bool orBelow) {
+  // A running job works on the rows' marks as they were when it began.
+  const int rows = host_.RowCount(GadgetResults);
+  if (search_.RunningJob() || row < 0 || row >= rows) return;
+  std::vector<Text> groups;
+  groups.reserve(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) groups.push_back(host_.RowText(GadgetResults, r, 0));
+  ApplyKeepMarks(KeepInFolderMarks(groups, RowsInFolderOf(row, orBelow)));
 }
+
+void Program::ApplyKeepMarks(const std::vector<KeepMark>& marks) {
+  for (std::size_t r = 0; r < marks.size(); ++r) {
+    if (marks[r] == KeepMark::Leave) continue;
+    const int row = static_cast<int>(r);
+    const int state = host_.RowState(GadgetResults, row);
+    const int wanted = marks[r] == KeepMark::Check ? (state | kRowChecked) : (state & ~kRowChecked);
+    if (wanted != state) host_.SetRowState(GadgetResults, row, wanted);
+  }
+}
+
+void Program::KeepByTime(bool newest) {
+  // One long command at a time, as for Delete: a stopped job takes its last
+  // steps first, and nothing starts while a search or a job holds the worker.
+  search_.FinishStoppedJob();
+  if (search_.IsAlive()) return;
+  const int rows = host_.RowCount(GadgetResults);
+  if (rows == 0) return;
+  auto read = std::make_shared<TimeRead>();
+  read->newest = newest;
+  read->groups.reserve(static_cast<std::size_t>(rows));
+  read->paths.reserve(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    read->groups.push_back(host_.RowText(GadgetResults, r, 0));
+    read->paths.push_back(host_.RowText(GadgetResults, r, 1));
+  }
+  std::function<std::optional<std::int64_t>(const Text&)> timeOf =
+      files_.modifiedTime ? files_.modifiedTime : FileModifiedTimeOf;
+  auto readAll = [read, timeOf](const std::function<bool()>& keepGoing, const std::function<void(int)>& progress) {
+    const std::size_t count = read->paths.size();
+    read->times.reserve(count);
+    int shown = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (keepGoing && !keepGoing()) return;
+      read->times.push_back(timeOf(read->paths[i]));
+      const int value = static_cast<int>((i + 1) * 100 / count);
+      if (progress && value > shown) {
+        shown = value;
+        progress(value);
+      }
+    }
+    read->complete = true;
+  };
+  if (rows <= kTimesOnWindowThread) {
+    readAll({}, {});
+    ApplyKeepMarks(KeepByTimeMarks(read->groups, read->times, read->newest));
+    return;
+  }
+  ShowBusy(true);
+  Program* self = this;
+  const bool started = search_.StartJob([read, readAll, self](SearchRun& run) {
+    readAll([&run] { return run.gate.Checkpoint(); },
+            [&run](int value) { run.Post([value](SearchWindow& w) { w.SetProgress(value); }); });
+    run.PostLast([self, read](SearchWindow&) { self->FinishKeepByTime(*read); });
+  });
+  if (!started) {
+    // No thread: the times are read here, the window waiting for them.
+    readAll({}, [this](int value) { SetProgress(value); });
+    FinishKeepByTime(*read);
+  }
+}
+
+void Program::FinishKeepByTime(const TimeRead& read) {
+  // The panel was disabled while the times were read, so the rows are those
+  // that were read; a list that changed all the same is left as it is.
+  bool same = read.complete && host_.RowCount(GadgetResults) == static_cast<int>(read.paths.size());
+  for (std::size_t r = 0; same && r < read.paths.size(); ++r)
+    same = host_.RowText(GadgetResults, static_cast<int>(r), 0) == read.groups[r] &&
+           host_.RowText(GadgetResults, static_cast<int>(r), 1) == read.paths[r];
+  if (same) ApplyKeepMarks(KeepByTimeMarks(read.groups, read.times, read.newest));
+  SetProgress(0);
+  SetPanelEnabled(true);
+}
+
+Stake Program::CheckedStake() {
+  std::vector<Text> paths;
+  const int rows = host_.RowCount(GadgetResults);
+  for (int r = 0; r < rows; ++r)
+    if (host_.RowState(GadgetResults, r) & kRowChecked) paths.push_back(host_.RowText(GadgetResults, r, 1));
+  return StakeOf(paths, files_.sizeOf ? files_.sizeOf : std::function<std::int64_t(const Text&)>(FileSizeOf));
+}
+
+std::vector<Text> Program::RowMenuEntries() const { return RowMenuTexts(texts_); }
 
 void Program::RowMenu(int row) {
   if (row < 0 || row >= host_.RowCount(GadgetResults)) return;
@@ -119,16 +218,9 @@ void Program::RowMenu(int row) {
   // The menu ran its own loop: a Delete that ended meanwhile may have taken
   // the row, and the entry then acts on nothing.
   if (ended_ || row >= host_.RowCount(GadgetResults) || host_.RowText(GadgetResults, row, 1) != path) return;
-  switch (choice) {
-    case MenuOpen: OpenRow(row); break;
-    case MenuReveal: RevealRow(row); break;
-    case MenuCopyPath: CopyRowPath(row); break;
-    case MenuCheckFolder: CheckByFolder(row, false); break;
-    case MenuUncheckFolder: UncheckByFolder(row, false); break;
-    case MenuCheckTree: CheckByFolder(row, true); break;
-    case MenuUncheckTree: UncheckByFolder(row, true); break;
-    default: break;
-  }
+  const auto items = RowMenuItems();
+  if (choice < 0 || choice >= static_cast<int>(items.size()) || !items[static_cast<std::size_t>(choice)].run) return;
+  items[static_cast<std::size_t>(choice)].run(*this, row);
 }
 
 }  // namespace vantrel

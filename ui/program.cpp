@@ -8,7 +8,9 @@
 
 namespace vantrel {
 
-HostFiles HostFiles::Platform() { return {ShortPathOf, RealFolderOf, DeleteIo::Platform()}; }
+HostFiles HostFiles::Platform() {
+  return {ShortPathOf, RealFolderOf, DeleteIo::Platform(), FileModifiedTimeOf, FileSizeOf};
+}
 
 Program::Program(WindowHost& host, SearchFlavour flavour)
     : host_(host), flavour_(flavour), files_(HostFiles::Platform()), search_(*this, flavour) {}

@@ -5,13 +5,17 @@
 // Everything here runs on the window's thread; the search's worker reaches the
 // window only through PostToWindow.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/delete_job.hpp"
 #include "engine/search_control.hpp"
+#include "ui/checked_stake.hpp"
 #include "ui/gadgets.hpp"
+#include "ui/keep_rules.hpp"
 #include "ui/ui_texts.hpp"
 #include "ui/window_host.hpp"
 
@@ -24,6 +28,11 @@ struct HostFiles {
   std::function<Text(const Text&)> realFolder;
   // How Delete opens, compares and acts on files (tests watch or refuse steps).
   DeleteIo deleting;
+  // A file's modification time (FileModifiedTimeOf); called on the worker
+  // for long lists.
+  std::function<std::optional<std::int64_t>(const Text&)> modifiedTime;
+  // A file's size from its directory entry (FileSizeOf).
+  std::function<std::int64_t(const Text&)> sizeOf;
   static HostFiles Platform();
 };
 
@@ -85,9 +94,17 @@ class Program final : public SearchWindow, public WindowEvents {
   // every row whose file lies there.
   void CheckByFolder(int row, bool orBelow);
   void UncheckByFolder(int row, bool orBelow);
+  // The keep rules (KeepInFolderMarks): in every group with a file in row's
+  // folder (orBelow: or below it, folders taken as CheckByFolder takes them),
+  // unchecks the rows there and checks the group's other rows.
+  void KeepInFolder(int row, bool orBelow);
+  // The keep rules (KeepByTimeMarks): keeps the newest (else the oldest) file
+  // of every group by the modification times read now, and checks the others.
+  // A long list is read on the worker with the bar, like a Delete.
+  void KeepByTime(bool newest);
   // Shows the result list's context menu for row and runs the chosen entry.
   void RowMenu(int row);
-  // The context menu's entries, in order; "" is a separator.
+  // The context menu's entries, in order (the table in row_menu.cpp).
   enum MenuEntry : int {
     MenuOpen,
     MenuReveal,
@@ -97,8 +114,20 @@ class Program final : public SearchWindow, public WindowEvents {
     MenuUncheckFolder,
     MenuCheckTree,
     MenuUncheckTree,
+    MenuKeepSeparator,
+    MenuKeepFolder,
+    MenuKeepTree,
+    MenuKeepNewest,
+    MenuKeepOldest,
+    MenuEntryCount,
   };
+  // The entries' texts in order; "" is a separator.
   std::vector<Text> RowMenuEntries() const;
+  // The files the checked rows name (a row counts by its check mark,
+  // highlighted or not, as for Delete), counted and sized for a question.
+  Stake CheckedStake();
+  // Lists of more rows than this have their times read on the worker.
+  static constexpr int kTimesOnWindowThread = 64;
   // Adds a folder to the search list as Add does with the directory input's
   // text: the validity test (with its error box) and the duplicate test.
   enum class AddOutcome { Added, Duplicate, Invalid };
@@ -134,6 +163,19 @@ class Program final : public SearchWindow, public WindowEvents {
   // own folder for a row no search gave).
   Text RowRoot(const Text& path) const;
   void MarkByFolder(int row, bool orBelow, bool check);
+  // For every row, whether its file lies in row's folder (orBelow: or below).
+  std::vector<bool> RowsInFolderOf(int row, bool orBelow);
+  // Sets the rows' check marks as the rule says, keeping their highlights.
+  void ApplyKeepMarks(const std::vector<KeepMark>& marks);
+  // The time rule's window step: the rows as they were read (groups, paths)
+  // with their times; applied only when the list still holds those rows.
+  struct TimeRead {
+    std::vector<Text> groups, paths;
+    std::vector<std::optional<std::int64_t>> times;
+    bool newest = true;
+    bool complete = false;  // every time was read: not stopped
+  };
+  void FinishKeepByTime(const TimeRead& read);
   int PauseGadget() const { return IsMac() ? GadgetMacPause : GadgetPause; }
   void ShowPauseState();
   void EndSequence();

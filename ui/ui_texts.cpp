@@ -82,6 +82,14 @@ const TextRow kRows[] = {
     {&UiTexts::TextOpenFailed, u"The file could not be opened:", u"Die Datei konnte nicht geöffnet werden:"},
     {&UiTexts::TextRevealFailed, u"The folder could not be shown:",
      u"Der Ordner konnte nicht angezeigt werden:"},
+    {&UiTexts::TextMenuKeepFolder, u"Keep the copies in this folder, check the others",
+     u"Kopien in diesem Ordner behalten, die anderen auswählen"},
+    {&UiTexts::TextMenuKeepTree, u"Keep the copies in this folder and its subfolders, check the others",
+     u"Kopien in diesem Ordner und seinen Unterordnern behalten, die anderen auswählen"},
+    {&UiTexts::TextMenuKeepNewest, u"Keep the newest copy of every group, check the others",
+     u"Neueste Kopie jeder Gruppe behalten, die anderen auswählen"},
+    {&UiTexts::TextMenuKeepOldest, u"Keep the oldest copy of every group, check the others",
+     u"Älteste Kopie jeder Gruppe behalten, die anderen auswählen"},
 };
 
 UiTexts FillTexts(bool german) {

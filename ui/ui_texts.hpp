@@ -27,6 +27,8 @@ struct UiTexts {
   // Delete's second question, when every copy of some groups is checked ("%1"
   // stands for their number).
   Text TextEveryCopyQuestion;
+  // The menu's keep rules.
+  Text TextMenuKeepFolder, TextMenuKeepTree, TextMenuKeepNewest, TextMenuKeepOldest;
 };
 
 // The Windows program's English and German sets.

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <limits>
 
 #include "engine/file_system.hpp"
 #include "platform/posix/anchor_posix.hpp"
@@ -174,6 +176,22 @@ void FileReader::Close() {
   size_ = -1;
   identity_ = {};
   anchor_.reset();
+}
+
+// stat, not lstat: the walk lists a link as a file and reads its target, so
+// the target's time is the one that file has. A time beyond what 64 bits of
+// nanoseconds hold (before 1678 or after 2262) takes the nearest end, which
+// keeps the order of every other time.
+std::optional<std::int64_t> FileModifiedTimeOf(const Text& path) {
+  const std::string bytes = SystemBytesFromText(path);
+  struct stat st;
+  if (bytes.empty() || stat(bytes.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  constexpr std::int64_t kBillion = 1000000000;
+  constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int64_t>::max() / kBillion - 1;
+  const auto seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  if (seconds > kMaxSeconds) return std::numeric_limits<std::int64_t>::max();
+  if (seconds < -kMaxSeconds) return std::numeric_limits<std::int64_t>::min();
+  return seconds * kBillion + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
 }
 
 }  // namespace vantrel

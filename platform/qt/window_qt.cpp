@@ -2,14 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -27,7 +21,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -217,14 +210,6 @@ std::vector<Text> DroppedPaths(const QMimeData* data) {
     if (!bytes.isEmpty() && bytes.front() == '/') paths.push_back(TextFromSystemBytes(bytes.toStdString()));
   }
   return paths;
-}
-
-// The name Qt takes for a path the program holds: its bytes decoded as Qt decodes names.
-QString NameOf(const Text& path) { return QFile::decodeName(QByteArray::fromStdString(SystemBytesFromText(path))); }
-
-// A file URL that keeps a path's bytes, whatever they are.
-QString FileUrlOf(const std::string& bytes) {
-  return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(bytes).toPercentEncoding("/"));
 }
 
 }  // namespace
@@ -690,48 +675,6 @@ Text QtWindowHost::ShowFolderChooser(const Text&, const Text&) {
   FolderDialog dialog(window_.get());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return ChosenFolderText(dialog.selectedFiles().first());
-}
-
-bool QtWindowHost::OpenFile(const Text& path) {
-  // The desktop answers a missing file late or not at all; a file that is
-  // not there cannot be opened.
-  if (FileSizeOf(path) < 0) return false;
-  return QDesktopServices::openUrl(QUrl::fromEncoded(FileUrlOf(SystemBytesFromText(path)).toLatin1(), QUrl::StrictMode));
-}
-
-bool QtWindowHost::RevealFile(const Text& path) {
-  const std::string bytes = SystemBytesFromText(path);
-  const std::size_t slash = bytes.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : bytes.substr(0, std::max<std::size_t>(slash, 1));
-  if (FileSizeOf(TextFromSystemBytes(folder)) != -2) return false;
-  // The file manager's own interface selects the file; without a file manager
-  // that offers it, the desktop's opener shows the folder.
-  auto openFolder = [folder] {
-    // A file URL keeps the folder's bytes, which an argument decoded as text may not.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {FileUrlOf(folder)});
-  };
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  const QString service = QStringLiteral("org.freedesktop.FileManager1");
-  QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
-  const bool offered = names && (names->isServiceRegistered(service).value() ||
-                                 names->activatableServiceNames().value().contains(service));
-  if (!offered) return openFolder();
-  QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                     service, QStringLiteral("ShowItems"));
-  call << QStringList{FileUrlOf(FileSizeOf(path) >= 0 ? bytes : folder)} << QString();
-  // Asked without waiting: the window stays free while the file manager starts.
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), window_.get());
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder] {
-    if (watcher->isError()) openFolder();
-    watcher->deleteLater();
-  });
-  return true;
-}
-
-void QtWindowHost::CopyToClipboard(const Text& text) {
-  // The program copies paths: the clipboard takes the name as the system
-  // decodes it, so that it pastes as the file's name in either program.
-  QGuiApplication::clipboard()->setText(NameOf(text));
 }
 
 int QtWindowHost::ShowMenu(int gadget, int row, const std::vector<Text>& entries) {

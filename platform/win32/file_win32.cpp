@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "engine/file_system.hpp"
@@ -521,6 +522,36 @@ void FileReader::Close() {
   identity_ = {};
   identityRead_ = false;
   anchor_.reset();
+}
+
+// From the directory entry, as FileSizeOf reads sizes: nothing is opened, so
+// a file whose contents live elsewhere is not fetched to tell its time. A
+// link's entry (a name surrogate: a symbolic link, a junction) holds the
+// link's own time, and only opening it would tell its target's, so it has none.
+std::optional<std::int64_t> FileModifiedTimeOf(const Text& path) {
+  if (path.empty() || path.size() > kPathLimit) return std::nullopt;
+  Text stripped = path;
+  while (!stripped.empty() && IsBackslash(stripped.back())) stripped.pop_back();
+  // A wildcard would make the entry the first of many; no name holds one.
+  const std::size_t prefix = stripped.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
+  if (stripped.find_first_of(L"*?", prefix) != Text::npos) return std::nullopt;
+  const Text target = ExtendedPathOf(stripped);
+  if (target.empty()) return std::nullopt;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(target.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+  FindClose(find);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(data.dwReserved0))
+    return std::nullopt;
+  // 100-nanosecond ticks since 1601; the far ends take the nearest value.
+  constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100;
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  if (ticks > static_cast<std::uint64_t>(kLimit + kTicksTo1970)) return std::numeric_limits<std::int64_t>::max();
+  if (static_cast<std::int64_t>(ticks) < kTicksTo1970 - kLimit) return std::numeric_limits<std::int64_t>::min();
+  return (static_cast<std::int64_t>(ticks) - kTicksTo1970) * 100;
 }
 
 }  // namespace vantrel

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
 #include "engine/delete_job.hpp"
 #include "engine/directory_walk.hpp"
@@ -380,6 +381,37 @@ TEST(PosixDeleteMounts, AFileSeenThroughAnOverlayAndItsUpperFolderIsNotItsOwnCop
   EXPECT_TRUE(fs::exists(tree.Root() / "upper/f"));
   EXPECT_FALSE(fs::exists(tree.Root() / "upper/g"));
   EXPECT_TRUE(fs::exists(tree.Root() / "other/g"));
+}
+
+TEST(PosixFileTime, ReadsTheModificationTimeToTheNanosecondALinkByItsTarget) {
+  TempTree tree({{"file", "1"}, {"old", "2"}, {"caf\xE9 x", "3"}, {"dir/", ""}});
+  fs::create_symlink(tree.Root() / "file", tree.Root() / "link");
+  fs::create_symlink(tree.Root() / "nowhere", tree.Root() / "dangling");
+  ASSERT_EQ(mkfifo((tree.Root() / "fifo").c_str(), 0600), 0);
+  auto setTime = [&](const char* name, std::int64_t seconds, long nanoseconds, int flags) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (tree.Root() / name).c_str(), times, flags), 0) << name;
+  };
+  setTime("file", 1000000000, 123456789, 0);
+  setTime("old", -300000000, 5, 0);  // 1960
+  setTime("caf\xE9 x", 1700000000, 0, 0);
+  // The link's own time differs from its target's: the target's counts.
+  setTime("link", 1200000000, 0, AT_SYMLINK_NOFOLLOW);
+  const struct {
+    const char* name;
+    std::optional<std::int64_t> time;
+  } cases[] = {
+      {"file", 1000000000123456789},
+      {"old", -300000000000000000 + 5},
+      {"caf\xE9 x", 1700000000000000000},
+      {"link", 1000000000123456789},
+      {"dangling", std::nullopt},
+      {"dir", std::nullopt},
+      {"fifo", std::nullopt},
+      {"missing", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileModifiedTimeOf(tree.PathOf(c.name)), c.time) << c.name;
+  EXPECT_EQ(FileModifiedTimeOf(Text()), std::nullopt);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "engine/directory_walk.hpp"
 #include "engine/file_system.hpp"
@@ -945,6 +946,45 @@ TEST(Win32Digest, AProviderThatFailedToOpenIsTriedAgainOnTheNextUse) {
   EXPECT_EQ(Bytes(Md5FileText(path)), "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(failedOpens, 0);
   SetProviderOpenerForTesting(nullptr);
+}
+
+TEST(Win32FileTime, ReadsTheModificationTimeFromTheEntryAndALinkNeverByItsOwnTime) {
+  TempTree tree({{"file", "1"}, {"old", "2"}, {"dir/", ""}});
+  // 100-nanosecond ticks since 1601, set through the file as any program would.
+  auto setTicks = [&](const char* name, std::uint64_t ticks) {
+    Handle h{CreateFileW(tree.PathOf(name).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr)};
+    ASSERT_NE(h.h, INVALID_HANDLE_VALUE) << name;
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    ASSERT_TRUE(SetFileTime(h.h, nullptr, nullptr, &time)) << name;
+  };
+  constexpr std::uint64_t k1970 = 116444736000000000;
+  setTicks("file", k1970 + 10000000000001234);  // 2001-09-09, and 123400 ns
+  setTicks("old", k1970 - 3000000000000000);    // 1960
+  const struct {
+    Text path;
+    std::optional<std::int64_t> time;
+  } cases[] = {
+      {tree.PathOf("file"), 1000000000000123400},
+      {L"\\\\?\\" + tree.PathOf("file"), 1000000000000123400},
+      {tree.PathOf("old"), -300000000000000000},
+      {tree.PathOf("fil*"), std::nullopt},
+      {tree.PathOf("fil?"), std::nullopt},
+      {tree.PathOf("dir"), std::nullopt},
+      {tree.PathOf("dir") + L"\\", std::nullopt},
+      {tree.PathOf("missing"), std::nullopt},
+      {Text(), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileModifiedTimeOf(c.path), c.time) << Bytes(c.path);
+  // Under Wine a Linux link to the file is listed as a plain file: its time
+  // is its target's, or none, but never the link's own (made just now).
+  HostLinks links;
+  if (UnderWine() && links.Add(tree.PathOf("file"), tree.PathOf("link"))) {
+    const std::optional<std::int64_t> linked = FileModifiedTimeOf(tree.PathOf("link"));
+    if (linked) {
+      EXPECT_EQ(*linked, 1000000000000123400);
+    }
+  }
 }
 
 }  // namespace

@@ -865,10 +865,12 @@ void WindowQtTest::TheRowMenuOffersItsEntriesByPointerAndByKey() {
   view->selectionModel()->select(view->model()->index(0, 1),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   QStringList shown;
-  bool separatorFourth = false;
+  std::vector<int> separators;
   OnMenu([&](QMenu* menu) {
-    for (QAction* action : menu->actions()) shown << action->text();
-    separatorFourth = menu->actions().size() > 3 && menu->actions()[3]->isSeparator();
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) separators.push_back(static_cast<int>(shown.size()));
+      shown << action->text();
+    }
     ChooseEntry(menu, QStringLiteral("Copy path"));
   });
   const QPoint at = CellCentre(view, 1, 2);
@@ -881,8 +883,12 @@ void WindowQtTest::TheRowMenuOffersItsEntriesByPointerAndByKey() {
                                QStringLiteral("Check all duplicates in this folder"),
                                QStringLiteral("Uncheck all in this folder"),
                                QStringLiteral("Check all duplicates in this folder and its subfolders"),
-                               QStringLiteral("Uncheck all in this folder and its subfolders")}));
-  QVERIFY(separatorFourth);
+                               QStringLiteral("Uncheck all in this folder and its subfolders"), QString(),
+                               QStringLiteral("Keep the copies in this folder, check the others"),
+                               QStringLiteral("Keep the copies in this folder and its subfolders, check the others"),
+                               QStringLiteral("Keep the newest copy of every group, check the others"),
+                               QStringLiteral("Keep the oldest copy of every group, check the others")}));
+  QCOMPARE(separators, (std::vector<int>{3, 8}));
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("/a/two"));
   QCOMPARE(view->currentIndex().row(), 1);
   QCOMPARE(app.host.FocusedRow(GadgetResults), 1);

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
-#include <filesystem>
+#include <optional>
 #include <set>
 
 #include "engine/file_system.hpp"
+#include "engine/size_text.hpp"
 #include "tests/support/temp_tree.hpp"
 #include "tests/support/held_deletes.hpp"
 #include "tests/ui/app_fixture.hpp"
@@ -148,17 +152,27 @@ TEST(RowMenu, OffersItsEntriesInTheProgramsLanguage) {
        "English",
        {u"Open", u"Open containing folder", u"Copy path", u"", u"Check all duplicates in this folder",
         u"Uncheck all in this folder", u"Check all duplicates in this folder and its subfolders",
-        u"Uncheck all in this folder and its subfolders"}},
+        u"Uncheck all in this folder and its subfolders", u"", u"Keep the copies in this folder, check the others",
+        u"Keep the copies in this folder and its subfolders, check the others",
+        u"Keep the newest copy of every group, check the others",
+        u"Keep the oldest copy of every group, check the others"}},
       {SearchFlavour::Windows,
        "Deutsch",
        {u"Öffnen", u"Enthaltenden Ordner öffnen", u"Pfad kopieren", u"", u"Alle Duplikate in diesem Ordner auswählen",
         u"Auswahl in diesem Ordner aufheben", u"Alle Duplikate in diesem Ordner und seinen Unterordnern auswählen",
-        u"Auswahl in diesem Ordner und seinen Unterordnern aufheben"}},
+        u"Auswahl in diesem Ordner und seinen Unterordnern aufheben", u"",
+        u"Kopien in diesem Ordner behalten, die anderen auswählen",
+        u"Kopien in diesem Ordner und seinen Unterordnern behalten, die anderen auswählen",
+        u"Neueste Kopie jeder Gruppe behalten, die anderen auswählen",
+        u"Älteste Kopie jeder Gruppe behalten, die anderen auswählen"}},
       {SearchFlavour::Mac,
        "Deutsch",
        {u"Open", u"Open containing folder", u"Copy path", u"", u"Check all duplicates in this folder",
         u"Uncheck all in this folder", u"Check all duplicates in this folder and its subfolders",
-        u"Uncheck all in this folder and its subfolders"}},
+        u"Uncheck all in this folder and its subfolders", u"", u"Keep the copies in this folder, check the others",
+        u"Keep the copies in this folder and its subfolders, check the others",
+        u"Keep the newest copy of every group, check the others",
+        u"Keep the oldest copy of every group, check the others"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
@@ -406,6 +420,316 @@ TEST(ByFolder, UncheckReachesTheFilesOfTheFolderThatARowNamesByAnotherSpelling) 
     ASSERT_TRUE(app.FinishSearch());
     for (const char* kept : {"real/a", "real/b", "real/sub/c"}) EXPECT_TRUE(fs::exists(tree.Root() / kept)) << kept;
   }
+}
+
+}  // namespace
+}  // namespace vantrel
+
+// The keep rules of the row menu, and the stake of the checked rows.
+namespace vantrel {
+namespace {
+
+using testing::App;
+using testing::HoldPoint;
+using testing::T;
+using testing::TempTree;
+
+// The flavour whose paths this host's files have.
+SearchFlavour HostFlavour() {
+  return PathSeparator() == static_cast<Char>('\\') ? SearchFlavour::Windows : SearchFlavour::Mac;
+}
+
+// The groups that have an unchecked row.
+std::set<std::string> GroupsWithACopyLeft(App& app) {
+  std::set<std::string> open;
+  for (int r = 0; r < app.host.RowCount(GadgetResults); ++r)
+    if (!(app.host.RowState(GadgetResults, r) & C)) open.insert(testing::Bytes(app.host.RowText(GadgetResults, r, 0)));
+  return open;
+}
+
+// Runs a keep rule from the menu: a group that had an unchecked copy still has one.
+void KeepOnRow(App& app, int row, Program::MenuEntry entry) {
+  const std::set<std::string> before = GroupsWithACopyLeft(app);
+  ChooseOnRow(app, row, entry);
+  ASSERT_TRUE(app.FinishSearch());
+  const std::set<std::string> after = GroupsWithACopyLeft(app);
+  for (const std::string& group : before) EXPECT_EQ(after.count(group), 1u) << "group " << group << " lost its last copy";
+}
+
+TEST(KeepRules, FolderRulesKeepTheGroupsCopiesThereAndCheckTheRestLeavingOtherGroups) {
+  // kNested: group 1 in /a/b, /a/bc (sharing /a/b's first letters) and
+  // /a/b/c; group 2 wholly in /a/b; group 3 wholly in /a/b/c; group 4 in /a/bc and /q.
+  const struct {
+    const char* name;
+    std::vector<int> before;  // checked by hand
+    int row;
+    Program::MenuEntry entry;
+    std::set<int> after;
+  } cases[] = {
+      {"in /a/b: group 2 lies wholly there and is kept whole", {}, 0, Program::MenuKeepFolder, {1, 2}},
+      {"in /a/b: the rows checked by hand in groups 3 and 4 stay",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8}, 3, Program::MenuKeepFolder, {1, 2, 5, 6, 7, 8}},
+      {"in /a/b and below: /a/bc is not below /a/b", {7}, 0, Program::MenuKeepTree, {1, 7}},
+      {"in /a/bc: its own groups only", {}, 1, Program::MenuKeepFolder, {0, 2, 8}},
+      {"in /a/b/c: a group wholly inside is unchecked", {5, 6}, 5, Program::MenuKeepFolder, {0, 1}},
+      {"in /a/b/c and below, from its other row", {3}, 6, Program::MenuKeepTree, {0, 1, 3}},
+      {"in /q", {}, 8, Program::MenuKeepTree, {7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app(SearchFlavour::Mac);
+    std::vector<RowSpec> rows = kNested;
+    for (int r : c.before) rows[static_cast<std::size_t>(r)].state = C;
+    Fill(app, rows);
+    KeepOnRow(app, c.row, c.entry);
+    EXPECT_EQ(CheckedRows(app), c.after);
+    EXPECT_TRUE(app.Boxes().empty());
+  }
+}
+
+TEST(KeepRules, FolderRulesCompareFoldersAsTheFolderChecksDo) {
+  // Windows: without case, both separators, the long form; a highlight stays.
+  App windows(SearchFlavour::Windows);
+  Fill(windows, {
+                    {"1", "C:\\Data\\x", H},
+                    {"1", "\\\\?\\c:\\DATA\\y", C},
+                    {"1", "C:\\Databank\\z", 0},
+                    {"1", "C:/data/sub/v", 0},
+                    {"2", "D:\\else\\k", C},
+                    {"2", "D:\\else\\l", 0},
+                });
+  ChooseOnRow(windows, 0, Program::MenuKeepFolder);
+  EXPECT_EQ(windows.States(GadgetResults), (std::vector<int>{H, 0, C, C, C, 0}));
+  ChooseOnRow(windows, 0, Program::MenuKeepTree);
+  EXPECT_EQ(windows.States(GadgetResults), (std::vector<int>{H, 0, C, 0, C, 0}));
+
+  // A folder reached through a link is the folder it leads to.
+  namespace fs = std::filesystem;
+  TempTree tree({{"real/a", "same"}, {"real/sub/b", "same"}, {"else/c", "same"}});
+  std::error_code ec;
+  fs::create_directory_symlink(tree.Root() / "real", tree.Root() / "link", ec);
+  if (ec) return;  // Windows makes a folder link only with a privilege the test may lack
+  App app(HostFlavour());
+  Fill(app, {{"1", testing::Bytes(tree.PathOf("link/a")).c_str(), 0},
+             {"1", testing::Bytes(tree.PathOf("real/sub/b")).c_str(), 0},
+             {"1", testing::Bytes(tree.PathOf("else/c")).c_str(), 0}});
+  ChooseOnRow(app, 0, Program::MenuKeepFolder);
+  EXPECT_EQ(CheckedRows(app), (std::set<int>{1, 2}));
+  ChooseOnRow(app, 0, Program::MenuKeepTree);
+  EXPECT_EQ(CheckedRows(app), (std::set<int>{2}));
+}
+
+// Host files whose modification times come from a table (none: unreadable).
+HostFiles TimesFrom(std::map<std::string, std::optional<std::int64_t>> times, HoldPoint hold = HoldPoint(0)) {
+  HostFiles files = HostFiles::Platform();
+  files.modifiedTime = [times = std::move(times), hold](const Text& path) -> std::optional<std::int64_t> {
+    hold.Pass();
+    auto it = times.find(testing::Bytes(path));
+    return it == times.end() ? std::nullopt : it->second;
+  };
+  return files;
+}
+
+TEST(KeepRules, TimeRulesKeepTheNewestOrOldestFirstAmongEqualsAndLeaveAGroupWithATimeUnread) {
+  const std::map<std::string, std::optional<std::int64_t>> times = {
+      {"/1/a", 30}, {"/1/b", 10}, {"/1/c", 30},               // newest a and c: a first
+      {"/2/d", 5},  {"/2/e", std::nullopt},                   // e unreadable: group 2 left
+      {"/3/f", 7},                                            // alone: kept
+      {"/4/g", -1}, {"/4/h", -1}, {"/4/i", 2},                // oldest g and h: g first
+      {"/5/j", 1},  {"/5/k", 1},                              // all equal: j
+  };
+  const std::vector<RowSpec> rows = {
+      {"1", "/1/a", C}, {"1", "/1/b", 0}, {"1", "/1/c", H}, {"2", "/2/d", 0}, {"2", "/2/e", C}, {"3", "/3/f", C},
+      {"4", "/4/g", 0}, {"4", "/4/h", 0}, {"4", "/4/i", 0}, {"5", "/5/j", C}, {"5", "/5/k", 0},
+  };
+  const struct {
+    Program::MenuEntry entry;
+    std::vector<int> states;
+  } cases[] = {
+      {Program::MenuKeepNewest, {0, C, H | C, 0, C, 0, C, C, 0, 0, C}},
+      {Program::MenuKeepOldest, {C, 0, H | C, 0, C, 0, 0, C, C, 0, C}},
+  };
+  for (SearchFlavour flavour : {SearchFlavour::Mac, SearchFlavour::Windows}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.entry == Program::MenuKeepNewest ? "newest" : "oldest");
+      App app(flavour);
+      app.program->SetHostFiles(TimesFrom(times));
+      Fill(app, rows);
+      KeepOnRow(app, 0, c.entry);
+      // A short list is read at once: no job, no bar.
+      EXPECT_TRUE(app.host.bar.empty());
+      EXPECT_EQ(app.States(GadgetResults), c.states);
+    }
+  }
+}
+
+// A list longer than is read at once: groups of three, the middle file the newest.
+std::vector<RowSpec> LongList(int groups, std::vector<std::string>& paths,
+                              std::map<std::string, std::optional<std::int64_t>>& times) {
+  std::vector<RowSpec> rows;
+  paths.clear();
+  for (int g = 1; g <= groups; ++g)
+    for (int i = 0; i < 3; ++i) paths.push_back("/g" + std::to_string(g) + "/f" + std::to_string(i));
+  for (std::size_t r = 0; r < paths.size(); ++r) {
+    rows.push_back({nullptr, paths[r].c_str(), 0});
+    times[paths[r]] = r % 3 == 1 ? 100 : 50;
+  }
+  return rows;
+}
+
+void FillGroupsOfThree(App& app, const std::vector<RowSpec>& rows) {
+  std::vector<Text> cells;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (const Text& cell : {DecimalText(static_cast<std::int64_t>(r / 3 + 1)), T(rows[r].path), T("5 B"), T("md5"),
+                             Text(), Text()})
+      cells.push_back(cell);
+  app.host.AppendRows(GadgetResults, cells);
+}
+
+TEST(KeepRules, ALongListIsReadOnTheWorkerWithTheBarAndPauseAndStopActOnIt) {
+  std::vector<std::string> paths;
+  std::map<std::string, std::optional<std::int64_t>> times;
+  const std::vector<RowSpec> rows = LongList(Program::kTimesOnWindowThread, paths, times);
+  std::vector<int> kept;
+  for (std::size_t r = 0; r < rows.size(); ++r) kept.push_back(r % 3 == 1 ? 0 : C);
+
+  {
+    SCOPED_TRACE("read to the end, paused on the way");
+    App app(SearchFlavour::Windows);
+    HoldPoint hold(2);
+    app.program->SetHostFiles(TimesFrom(times, hold));
+    FillGroupsOfThree(app, rows);
+    ChooseOnRow(app, 0, Program::MenuKeepNewest);
+    ASSERT_TRUE(hold.WaitReached());
+    ASSERT_TRUE(app.program->Search().RunningJob());
+    EXPECT_FALSE(app.host.At(GadgetPanel).enabled);
+    // Nothing changes while the times are read, and the row commands wait.
+    ChooseOnRow(app, 0, Program::MenuKeepFolder);
+    ChooseOnRow(app, 0, Program::MenuCheckFolder);
+    EXPECT_EQ(CheckedRows(app), std::set<int>{});
+    app.Click(GadgetPause);
+    hold.Release();
+    ASSERT_TRUE(app.program->Search().CurrentRun()->gate.WaitUntilHalted(60000));
+    app.host.PumpPending();
+    EXPECT_EQ(CheckedRows(app), std::set<int>{});
+    app.Click(GadgetStart);  // resumes
+    ASSERT_TRUE(app.FinishSearch());
+    EXPECT_EQ(app.States(GadgetResults), kept);
+    EXPECT_TRUE(app.host.At(GadgetPanel).enabled);
+    ASSERT_GE(app.host.bar.size(), 3u);
+    EXPECT_EQ(app.host.bar.front(), "busy");
+    EXPECT_NE(std::find(app.host.bar.begin(), app.host.bar.end(), "100"), app.host.bar.end());
+    EXPECT_EQ(app.host.bar.back(), "0");
+    EXPECT_TRUE(app.Boxes().empty());
+  }
+  {
+    SCOPED_TRACE("stopped");
+    App app(SearchFlavour::Mac);
+    HoldPoint hold(5);
+    app.program->SetHostFiles(TimesFrom(times, hold));
+    FillGroupsOfThree(app, rows);
+    app.host.SetRowState(GadgetResults, 1, C);
+    ChooseOnRow(app, 0, Program::MenuKeepOldest);
+    ASSERT_TRUE(hold.WaitReached());
+    app.Click(GadgetStop);
+    hold.Release();
+    ASSERT_TRUE(app.FinishSearch());
+    EXPECT_EQ(CheckedRows(app), std::set<int>{1});
+    EXPECT_TRUE(app.host.At(GadgetPanel).enabled);
+    EXPECT_EQ(app.host.bar.back(), "0");
+    // The next command finds the worker free.
+    ChooseOnRow(app, 0, Program::MenuKeepOldest);
+    ASSERT_TRUE(app.FinishSearch());
+    EXPECT_EQ(app.States(GadgetResults)[1], C);
+    EXPECT_EQ(app.States(GadgetResults)[0], 0);
+  }
+}
+
+TEST(KeepRules, TimesAreReadFromTheFilesWhenTheCommandRuns) {
+  namespace fs = std::filesystem;
+  TempTree tree({{"a/one", "alpha"}, {"b/one", "alpha"}, {"c/one", "alpha"}, {"a/two", "beta!"}, {"b/two", "beta!"},
+                 {"a/three", "gamma"}, {"b/three", "gamma"}});
+  App app(HostFlavour());
+  app.Type(GadgetDirectoryInput, tree.RootText());
+  app.Click(GadgetAdd);
+  app.Check(GadgetSubdirs, true);
+  app.Click(GadgetStart);
+  ASSERT_TRUE(app.FinishSearch());
+  ASSERT_EQ(app.host.RowCount(GadgetResults), 7);
+  // The times are set after the search: the command reads them as they are now.
+  const auto now = fs::file_time_type::clock::now();
+  const std::map<std::string, fs::file_time_type> set = {
+      {"a/one", now - std::chrono::hours(30)}, {"b/one", now - std::chrono::hours(10)},
+      {"c/one", now - std::chrono::hours(20)}, {"a/two", now - std::chrono::hours(5)},
+      {"b/two", now - std::chrono::hours(5)},   // equal: the first row stays
+      {"a/three", now}};
+  for (const auto& [name, time] : set) fs::last_write_time(tree.Root() / name, time);
+  fs::remove(tree.Root() / "b" / "three");  // its group's times cannot all be read
+  auto rowOf = [&](const char* name) {
+    for (int r = 0; r < app.host.RowCount(GadgetResults); ++r)
+      if (app.host.RowText(GadgetResults, r, 1) == tree.PathOf(name)) return r;
+    return -1;
+  };
+  auto checkedNames = [&] {
+    std::set<std::string> out;
+    for (const char* name : {"a/one", "b/one", "c/one", "a/two", "b/two", "a/three", "b/three"})
+      if (app.host.RowState(GadgetResults, rowOf(name)) & C) out.insert(name);
+    return out;
+  };
+  const int firstTwo = std::min(rowOf("a/two"), rowOf("b/two"));
+  const std::string firstTwoName = firstTwo == rowOf("a/two") ? "a/two" : "b/two";
+  const std::string otherTwoName = firstTwoName == "a/two" ? "b/two" : "a/two";
+  ChooseOnRow(app, 0, Program::MenuKeepNewest);
+  EXPECT_EQ(checkedNames(), (std::set<std::string>{"a/one", "c/one", otherTwoName}));
+  ChooseOnRow(app, 0, Program::MenuKeepOldest);
+  EXPECT_EQ(checkedNames(), (std::set<std::string>{"b/one", "c/one", otherTwoName}));
+}
+
+TEST(CheckedStake, CountsTheCheckedRowsAndWritesTheirSizeAsTheSizeColumnDoes) {
+  App app(SearchFlavour::Windows);
+  HostFiles files = HostFiles::Platform();
+  const std::map<std::string, std::int64_t> sizes = {{"/a", 1000}, {"/b", 600}, {"/c", 5000000000}, {"/gone", -1}};
+  files.sizeOf = [sizes](const Text& path) { return sizes.at(testing::Bytes(path)); };
+  app.program->SetHostFiles(files);
+  Fill(app, {{"1", "/a", C}, {"1", "/b", H | C}, {"1", "/c", H}, {"1", "/gone", C}});
+  const Stake stake = app.program->CheckedStake();
+  EXPECT_EQ(stake.files, 3);
+  EXPECT_EQ(stake.bytes, 1600);
+  EXPECT_EQ(stake.unsized, 1);
+  EXPECT_EQ(StakeSizeText(stake), FormatSizeText(1600));
+  EXPECT_EQ(FillStake(T("Move %1 checked files (%2) to the trash?"), stake),
+            T("Move 3 checked files (1.56 KB) to the trash?"));
+  EXPECT_EQ(FillStake(TextFromUtf16(u"%1 ausgewählte Dateien (%2) in den Papierkorb verschieben? 100%"), stake),
+            TextFromUtf16(u"3 ausgewählte Dateien (1.56 KB) in den Papierkorb verschieben? 100%"));
+  const struct {
+    std::vector<std::int64_t> sizes;
+    const char* text;
+  } cases[] = {{{}, "0 Byte"}, {{512, 511}, "1023 Byte"}, {{1024}, "1.00 KB"}, {{3000000000, 3000000000}, "5.59 GB"}};
+  for (const auto& c : cases) {
+    std::vector<Text> paths;
+    std::map<std::string, std::int64_t> table;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      paths.push_back(T("/f" + std::to_string(i)));
+      table["/f" + std::to_string(i)] = c.sizes[i];
+    }
+    const Stake s = StakeOf(paths, [&](const Text& p) { return table.at(testing::Bytes(p)); });
+    EXPECT_EQ(s.files, static_cast<std::int64_t>(c.sizes.size()));
+    EXPECT_EQ(StakeSizeText(s), T(c.text));
+  }
+
+  // With the host's own sizes, after a search of real files.
+  TempTree tree({{"a/x", std::string(1500, 'x')}, {"b/x", std::string(1500, 'x')}, {"c/x", std::string(1500, 'x')}});
+  App real(HostFlavour());
+  real.Type(GadgetDirectoryInput, tree.RootText());
+  real.Click(GadgetAdd);
+  real.Check(GadgetSubdirs, true);
+  real.Click(GadgetStart);
+  ASSERT_TRUE(real.FinishSearch());
+  real.Click(GadgetSelectAllButOne);
+  const Stake found = real.program->CheckedStake();
+  EXPECT_EQ(found.files, 2);
+  EXPECT_EQ(found.bytes, 3000);
+  EXPECT_EQ(StakeSizeText(found), T("2.93 KB"));
 }
 
 }  // namespace

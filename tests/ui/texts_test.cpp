@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "tests/ui/app_fixture.hpp"
+#include "ui/row_menu.hpp"
 
 namespace vantrel {
 namespace {
@@ -55,6 +59,31 @@ TEST(StartUp, CurrentFolderIsTheWorkingDirectoryWithOneTrailingSeparator) {
     AddTrailingSeparator(expected);
     EXPECT_EQ(program.CurrentFolder(), expected) << cwd;
     EXPECT_EQ(program.CurrentFolder().back(), PathSeparator());
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(Texts, EveryRowMenuEntryHasItsOwnTextInEverySetAndASeparatorNone) {
+  const std::pair<const char*, UiTexts> sets[] = {
+      {"English", EnglishTexts()}, {"German", GermanTexts()}, {"Mac", MacTexts()}};
+  const auto items = RowMenuItems();
+  for (const auto& [name, texts] : sets) {
+    SCOPED_TRACE(name);
+    const std::vector<Text> shown = RowMenuTexts(texts);
+    ASSERT_EQ(shown.size(), items.size());
+    std::set<Text> seen;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i].text == nullptr, shown[i].empty()) << i;
+      EXPECT_EQ(items[i].text == nullptr, items[i].run == nullptr) << i;
+      if (!shown[i].empty()) {
+        EXPECT_TRUE(seen.insert(shown[i]).second) << i;
+      }
+    }
   }
 }
 

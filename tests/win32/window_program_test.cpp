@@ -734,7 +734,11 @@ TEST_F(ProgramWindow, TheContextMenuInGermanOffersTheRowCommandsAndActsOnTheRow)
             (std::vector<Text>{L"\u00d6ffnen", L"Enthaltenden Ordner \u00f6ffnen", L"Pfad kopieren", L"",
                                L"Alle Duplikate in diesem Ordner ausw\u00e4hlen", L"Auswahl in diesem Ordner aufheben",
                                L"Alle Duplikate in diesem Ordner und seinen Unterordnern ausw\u00e4hlen",
-                               L"Auswahl in diesem Ordner und seinen Unterordnern aufheben"}));
+                               L"Auswahl in diesem Ordner und seinen Unterordnern aufheben", L"",
+                               L"Kopien in diesem Ordner behalten, die anderen ausw\u00e4hlen",
+                               L"Kopien in diesem Ordner und seinen Unterordnern behalten, die anderen ausw\u00e4hlen",
+                               L"Neueste Kopie jeder Gruppe behalten, die anderen ausw\u00e4hlen",
+                               L"\u00c4lteste Kopie jeder Gruppe behalten, die anderen ausw\u00e4hlen"}));
   EXPECT_EQ(Checked(host), (std::vector<int>{1, 3}));
   EXPECT_EQ(host.RowState(GadgetResults, 3), kRowChecked | kRowHighlighted);  // the menu's row is selected
   menuOn(3, 5);  // "Uncheck all in this folder"
