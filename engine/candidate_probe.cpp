@@ -28,6 +28,9 @@ PassList ProbeCandidates(PathTable& candidates, const StageContext& stage, bool&
     Text path;
     for (std::size_t i = b * kProbeBlock; i < end; ++i) {
       if (!stage.keepGoing()) return false;
+      // A file whose contents are not on this machine counts as one that
+      // cannot be read: opening it could download it, and a search only looks.
+      if (candidates.ContentsRemote(i)) continue;
       candidates.PathInto(i, path);
       FileProbe probe = stage.io.probe(path, candidates.ListedIdentity(i));
       if (!probe.readable) continue;

@@ -20,7 +20,8 @@ namespace vantrel {
 inline constexpr std::size_t kProbeThreads = 8;
 
 // Probes every candidate through io.probe and returns the readable ones, in
-// candidate order, each with its path's number in candidates (which must stay
+// candidate order (a candidate whose contents are remote is never probed and
+// never readable), each with its path's number in candidates (which must stay
 // as it is until the rows take the paths). Fills ok with false when the
 // search was stopped.
 PassList ProbeCandidates(PathTable& candidates, const StageContext& stage, bool& ok);

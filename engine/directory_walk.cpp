@@ -31,7 +31,9 @@ bool IsDotOrDotDot(const Text& name) {
 // A table also keeps the identity the listing tells of each file, so that the
 // probe need not ask the file for it; that takes the directory's identity,
 // which the walk has when it guards against loops and is otherwise asked once,
-// at the first file the listing tells anything of.
+// at the first file the listing tells anything of. It keeps, too, which files
+// the listing says have their contents elsewhere, so that the search finds
+// them and never opens them.
 struct ListSink {
   ScanList& out;
   struct Directory {
@@ -66,7 +68,7 @@ struct TableSink {
       if (!d.identity) d.identity = FileIdentityOf(d.base);
       listed = ListedIdentityOf(*d.identity, facts);
     }
-    out.AddName(d.number, name, listed);
+    out.AddName(d.number, name, listed, facts.known && facts.contentsRemote);
   }
 };
 

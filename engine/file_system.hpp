@@ -64,6 +64,10 @@ class ListingSlots {
     bool known = false;
     std::uint32_t attributes = 0;  // the host's attribute bits
     std::uint64_t fileId = 0;      // the entry's own file id
+    // The entry's contents are not on this machine (a file of a cloud
+    // service not yet fetched, an offline file): opening or reading it would
+    // fetch them, so the search never does.
+    bool contentsRemote = false;
   };
   EntryFacts ListingEntryFacts(int slot) const;
 

@@ -15,17 +15,20 @@ std::uint32_t PathTable::DirectoryFor(const Text& directory) {
   return AddDirectory(directory);
 }
 
-void PathTable::AddName(std::uint32_t directory, const Text& name, const FileIdentity& listed) {
+void PathTable::AddName(std::uint32_t directory, const Text& name, const FileIdentity& listed,
+                        bool contentsRemote) {
   if (name.size() >= kBlockChars) {
     // The part of the name that does not fit becomes a directory of its own.
     const std::size_t cut = name.size() - (kBlockChars - 1);
     const std::uint32_t longer = AddDirectory(directories_[directory] + name.substr(0, cut));
-    AddName(longer, name.substr(cut), listed);
+    AddName(longer, name.substr(cut), listed, contentsRemote);
     return;
   }
-  // listed_ is empty or holds one identity for every file.
+  // listed_ and remote_ are each empty or hold one value for every file.
   if (listed.known && listed_.size() != files_.size()) listed_.resize(files_.size());
   if (listed.known || !listed_.empty()) listed_.push_back(listed);
+  if (contentsRemote && remote_.size() != files_.size()) remote_.resize(files_.size(), 0);
+  if (contentsRemote || !remote_.empty()) remote_.push_back(contentsRemote ? 1 : 0);
   if (kBlockChars - used_ < name.size()) {
     blocks_.emplace_back(new Char[kBlockChars]);
     used_ = 0;
@@ -44,7 +47,8 @@ void PathTable::Add(const Text& path) {
 
 void PathTable::AddFrom(const PathTable& other, std::size_t i) {
   const File& f = other.files_[i];
-  AddName(DirectoryFor(other.directories_[f.directory]), Text(other.NameOf(f), f.length), other.ListedIdentity(i));
+  AddName(DirectoryFor(other.directories_[f.directory]), Text(other.NameOf(f), f.length), other.ListedIdentity(i),
+          other.ContentsRemote(i));
 }
 
 void PathTable::Append(PathTable&& other) {
@@ -65,6 +69,7 @@ void PathTable::swap(PathTable& other) noexcept {
   files_.swap(other.files_);
   blocks_.swap(other.blocks_);
   listed_.swap(other.listed_);
+  remote_.swap(other.remote_);
   std::swap(used_, other.used_);
 }
 
@@ -73,6 +78,7 @@ void PathTable::shrink_to_fit() {
   files_.shrink_to_fit();
   blocks_.shrink_to_fit();
   listed_.shrink_to_fit();
+  remote_.shrink_to_fit();
 }
 
 void PathTable::PathInto(std::size_t i, Text& out) const {

@@ -27,8 +27,10 @@ class PathTable {
   // number for AddName.
   std::uint32_t AddDirectory(const Text& directory);
   // Appends the file named name in the directory of that number, with the
-  // identity its directory's listing told (ListedIdentityOf), if any.
-  void AddName(std::uint32_t directory, const Text& name, const FileIdentity& listed = {});
+  // identity its directory's listing told (ListedIdentityOf), if any, and
+  // whether the listing told its contents are not on this machine.
+  void AddName(std::uint32_t directory, const Text& name, const FileIdentity& listed = {},
+               bool contentsRemote = false);
   // Appends a file by its full path.
   void Add(const Text& path);
   // Appends file i of other (sharing the directory entry of the file before
@@ -52,6 +54,9 @@ class PathTable {
   Text PathAt(std::size_t i) const;
   // Returns the identity the listing told of file i; unknown when it told none.
   FileIdentity ListedIdentity(std::size_t i) const { return listed_.empty() ? FileIdentity{} : listed_[i]; }
+  // Tells whether the listing said file i's contents are not on this machine
+  // (EntryFacts::contentsRemote).
+  bool ContentsRemote(std::size_t i) const { return !remote_.empty() && remote_[i] != 0; }
 
  private:
   struct File {
@@ -74,6 +79,8 @@ class PathTable {
   // One per file once any file came with a listed identity (Windows); empty
   // otherwise, so a table of names alone costs nothing more.
   std::vector<FileIdentity> listed_;
+  // The same for the remote mark: one per file once any file is remote.
+  std::vector<std::uint8_t> remote_;
   std::size_t used_ = kBlockChars;  // characters used in the last block
 };
 

@@ -10,14 +10,19 @@
 // leaves the slot open with no entries: it is a listing, just an empty one.
 // The search text (directory, separator and pattern) may be at most
 // kPathLimit characters long, whichever way it is read; the system gets the
-// "\\?\" form.
+// "\\?\" form. A file of a cloud service whose contents are not yet on the
+// machine, or an offline file, is told apart by the attributes the listing
+// hands out anyway: reading its bytes would download or recall them.
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 
 #include "engine/file_system.hpp"
+#include "platform/win32/listing_win32.hpp"
 #include "platform/win32/path_win32.hpp"
 
 namespace vantrel {
@@ -28,7 +33,18 @@ constexpr DWORD kEntryBytes = 64 * 1024;
 
 bool IsEveryEntry(const Text& pattern) { return pattern.empty() || pattern == L"*.*" || pattern == L"*"; }
 
+// The attributes that say a file's contents live elsewhere: recalled when its
+// data is read (a cloud placeholder), when it is opened at all, or offline.
+// mingw-w64's headers (Debian 12) lack the first two.
+constexpr DWORD kRecallOnDataAccess = 0x400000;
+constexpr DWORD kRecallOnOpen = 0x40000;
+constexpr DWORD kContentsRemote = kRecallOnDataAccess | kRecallOnOpen | FILE_ATTRIBUTE_OFFLINE;
+
+std::atomic<ListedAttributesHook> listedAttributesHook{nullptr};
+
 }  // namespace
+
+void SetListedAttributesForTesting(ListedAttributesHook hook) { listedAttributesHook.store(hook); }
 
 struct ListingSlots::Slot {
   bool open = false;
@@ -149,11 +165,23 @@ int ListingSlots::NextListingEntry(int slot) {
   return 0;
 }
 
+namespace {
+
+// The current entry's attributes, as the system listed them or as a test says.
+DWORD AttributesOf(const ListingSlots::Slot& s) {
+  const DWORD listed = s.entry ? s.entry->FileAttributes : s.data.dwFileAttributes;
+  const ListedAttributesHook hook = listedAttributesHook.load();
+  if (!hook) return listed;
+  if (s.entry) return hook(s.entry->FileName, s.entry->FileNameLength / sizeof(wchar_t), listed);
+  return hook(s.data.cFileName, std::wcslen(s.data.cFileName), listed);
+}
+
+}  // namespace
+
 int ListingSlots::ListingEntryKind(int slot) const {
   Slot* s = SlotAt(slot);
   if (!s || !s->open || !s->current) return 0;
-  const DWORD attributes = s->entry ? s->entry->FileAttributes : s->data.dwFileAttributes;
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+  return (AttributesOf(*s) & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
 }
 
 Text ListingSlots::ListingEntryName(int slot) const {
@@ -166,7 +194,9 @@ Text ListingSlots::ListingEntryName(int slot) const {
 ListingSlots::EntryFacts ListingSlots::ListingEntryFacts(int slot) const {
   Slot* s = SlotAt(slot);
   if (!s || !s->open || !s->current || !s->entry) return {};
-  return {true, s->entry->FileAttributes, static_cast<std::uint64_t>(s->entry->FileId.QuadPart)};
+  const DWORD attributes = AttributesOf(*s);
+  return {true, attributes, static_cast<std::uint64_t>(s->entry->FileId.QuadPart),
+          (attributes & kContentsRemote) != 0};
 }
 
 void ListingSlots::CloseListing(int slot) {

@@ -1,12 +1,13 @@
 // Searches through the Win32 layer: the worker's priority, the admission of
-// hidden and system files on the worker, and the trees that once fooled the
-// layer: directory links, names ending in a dot, paths at the length limit,
-// volumes without usable file ids.
+// hidden and system files on the worker, files whose contents are in the
+// cloud, and the trees that once fooled the layer: directory links, names
+// ending in a dot, paths at the length limit, volumes without usable file ids.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "engine/search_control.hpp"
 #include "engine/thread_priority.hpp"
 #include "platform/win32/file_id_win32.hpp"
+#include "platform/win32/listing_win32.hpp"
 #include "tests/support/recording_window.hpp"
 #include "tests/support/temp_tree.hpp"
 #include "tests/support/wine_host_win32.hpp"
@@ -274,6 +276,136 @@ TEST(Win32Search, AFileReplacedAfterTheWalkIsComparedAsTheFileItIsNow) {
     EXPECT_TRUE(replaced);
     EXPECT_EQ(rows, c.rows);
   }
+}
+
+// What one whole search showed and touched: its rows, the files it found and
+// admitted, and every file it reached for, by name: through the pass's access
+// (probe, first block, reading) and, under Wine, as the kernel saw files
+// opened in the watched folders.
+struct SearchTrace {
+  std::set<std::string> rows;
+  std::size_t found = 0;
+  std::size_t candidates = 0;
+  std::set<std::string> reached;
+  std::set<std::string> opened;
+};
+
+SearchTrace TraceSearch(const TempTree& tree, const std::vector<std::string>& folders) {
+  SearchTrace trace;
+  std::mutex mutex;
+  auto reach = [&](const Text& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    trace.reached.insert(RelativeTo(tree.RootText(), {path})[0]);
+  };
+  PassIo io = PassIo::Platform();
+  io.probe = [&, probe = io.probe](const Text& path, const FileIdentity& listed) {
+    reach(path);
+    return probe(path, listed);
+  };
+  io.firstBlock = [&, firstBlock = io.firstBlock](const Text& path) {
+    reach(path);
+    return firstBlock(path);
+  };
+  io.confirm = [&, confirm = io.confirm](const std::vector<CopySet>& sets, FingerprintKinds kinds,
+                                         const ContinueCheck& keepGoing) {
+    for (const CopySet& set : sets)
+      for (const Text* path : set.paths) reach(*path);
+    return confirm(sets, kinds, keepGoing);
+  };
+  testing::HostOpenWatch watch;
+  if (testing::UnderWine()) {
+    for (const std::string& folder : folders) EXPECT_TRUE(watch.Watch(tree.PathOf(folder))) << folder;
+  }
+
+  RecordingWindow window;
+  SearchControl control(window, SearchFlavour::Windows);
+  control.SetPassIo(io);
+  SearchOptions options;
+  options.searchSubdirectories = true;
+  if (control.Start({tree.PathOf(folders[0])}, options) != SearchControl::StartResult::Started ||
+      !window.PumpUntil([&] { return window.stateChanges > 0; })) {
+    ADD_FAILURE() << "the search did not run";
+    return trace;
+  }
+  for (const auto& row : window.rows) trace.rows.insert(RelativeTo(tree.RootText(), {row[1]})[0]);
+  trace.found = control.CurrentRun()->stats.filesFound;
+  trace.candidates = control.CurrentRun()->stats.candidates;
+  for (const std::string& name : watch.TakeOpened()) trace.opened.insert(name);
+  return trace;
+}
+
+// The names that begin with "cloud" and what a listing reports of them.
+std::atomic<std::uint32_t> cloudAttribute{0};
+std::uint32_t CloudFiles(const wchar_t* name, std::size_t length, std::uint32_t listed) {
+  return Text(name, length).rfind(L"cloud", 0) == 0 ? listed | cloudAttribute.load() : listed;
+}
+
+struct RestoreListedAttributes {
+  ~RestoreListedAttributes() { SetListedAttributesForTesting(nullptr); }
+};
+
+TEST(Win32Search, FilesWhoseContentsAreNotOnTheMachineAreFoundButNeverOpened) {
+  // Reading a file a cloud service keeps only a placeholder of downloads it:
+  // a search over a synchronised folder could fetch a person's whole cloud
+  // and fill their disk. Such a file is admitted as a file that cannot be
+  // read is: found, a candidate, never opened and never in a row. Neither a
+  // test nor Wine can be a cloud service, so the listing is told the
+  // attributes; the kernel's own record of openings shows what was opened.
+  TempTree tree({{"d/local1", "same"}, {"d/local2", "same"}, {"d/cloud1", "same"}, {"d/cloud2", "same"},
+                 {"d/s/local3", "same"}, {"d/s/cloud3", "same"}, {"d/s/cloud4", "other"}});
+  RestoreListedAttributes restore;
+  SetListedAttributesForTesting(CloudFiles);
+  const std::set<std::string> local = {"d/local1", "d/local2", "d/s/local3"};
+  const std::set<std::string> cloud = {"d/cloud1", "d/cloud2", "d/s/cloud3", "d/s/cloud4"};
+  const std::set<std::string> sameLocal = {"d/local1", "d/local2", "d/s/local3", "d/cloud1", "d/cloud2",
+                                           "d/s/cloud3"};
+  struct Case {
+    const char* what;
+    std::uint32_t attribute;
+    std::set<std::string> rows;
+  } cases[] = {
+      {"local files all (the same tree without the attributes)", 0, sameLocal},
+      {"recalled on data access (a cloud placeholder)", 0x400000, local},
+      {"recalled on open", 0x40000, local},
+      {"offline", FILE_ATTRIBUTE_OFFLINE, local},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cloudAttribute = c.attribute;
+    SearchTrace trace = TraceSearch(tree, {"d", "d/s"});
+    EXPECT_EQ(trace.rows, c.rows);
+    EXPECT_EQ(trace.found, 7u);
+    EXPECT_EQ(trace.candidates, 7u);
+    for (const std::string& file : cloud) {
+      const std::string name = file.substr(file.rfind('/') + 1);
+      EXPECT_EQ(trace.reached.count(file), c.attribute == 0 ? 1u : 0u) << file;
+      if (testing::UnderWine()) {
+        EXPECT_EQ(trace.opened.count(name), c.attribute == 0 ? 1u : 0u) << file;
+      }
+    }
+    // The watch and the trace see the local files read, so their silence on
+    // the cloud files means something.
+    for (const std::string& file : local) {
+      EXPECT_EQ(trace.reached.count(file), 1u) << file;
+      if (testing::UnderWine()) {
+        EXPECT_EQ(trace.opened.count(file.substr(file.rfind('/') + 1)), 1u) << file;
+      }
+    }
+  }
+}
+
+TEST(Win32Search, AFileTheSystemMarksOfflineIsNeverOpened) {
+  // The same through the system's own attribute, where the file system keeps
+  // it (NTFS does; Wine keeps only the hidden and system bits).
+  TempTree tree({{"d/local1", "same"}, {"d/local2", "same"}, {"d/cloud1", "same"}});
+  if (!SetFileAttributesW(tree.PathOf("d/cloud1").c_str(), FILE_ATTRIBUTE_OFFLINE) ||
+      !(GetFileAttributesW(tree.PathOf("d/cloud1").c_str()) & FILE_ATTRIBUTE_OFFLINE))
+    GTEST_SKIP() << "this file system keeps no offline attribute";
+  SearchTrace trace = TraceSearch(tree, {"d"});
+  EXPECT_EQ(trace.rows, (std::set<std::string>{"d/local1", "d/local2"}));
+  EXPECT_EQ(trace.reached.count("d/cloud1"), 0u);
+  EXPECT_EQ(trace.opened.count("cloud1"), 0u);
+  EXPECT_EQ(trace.candidates, 3u);
 }
 
 }  // namespace

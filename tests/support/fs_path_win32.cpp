@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "tests/support/temp_tree.hpp"
 #include "tests/support/wine_host_win32.hpp"
 
@@ -37,6 +40,22 @@ long HostCall(long number, const char* first, const char* second) {
   return result;
 }
 
+// A three-argument Linux system call on x86-64, in the kernel's 64-bit
+// registers (a Windows long has 32 bits).
+std::int64_t HostCall3(std::int64_t number, std::int64_t first, std::int64_t second, std::int64_t third) {
+  std::int64_t result = number;
+  asm volatile("syscall" : "+a"(result) : "D"(first), "S"(second), "d"(third) : "rcx", "r11", "memory");
+  return result;
+}
+
+std::int64_t Address(const void* at) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(at)); }
+
+constexpr std::int64_t kLinuxRead = 0;
+constexpr std::int64_t kLinuxClose = 3;
+constexpr std::int64_t kLinuxInotifyAddWatch = 254;
+constexpr std::int64_t kLinuxInotifyInit1 = 294;
+constexpr std::int64_t kInotifyNonBlock = 04000;
+constexpr std::uint32_t kInotifyOpen = 0x20;
 constexpr long kLinuxRename = 82;
 constexpr long kLinuxUnlink = 87;
 constexpr long kLinuxSymlink = 88;
@@ -63,6 +82,41 @@ bool SymlinkByHost(const Text& target, const Text& link) {
 bool RemoveByHost(const Text& path) {
   std::string at = UnixPathOf(path);
   return !at.empty() && HostCall(kLinuxUnlink, at.c_str(), nullptr) == 0;
+}
+
+HostOpenWatch::~HostOpenWatch() {
+  if (fd_ >= 0) HostCall3(kLinuxClose, fd_, 0, 0);
+}
+
+bool HostOpenWatch::Watch(const Text& folder) {
+  std::string at = UnixPathOf(folder);
+  if (at.empty()) return false;
+  if (fd_ < 0) {
+    const std::int64_t fd = HostCall3(kLinuxInotifyInit1, kInotifyNonBlock, 0, 0);
+    if (fd < 0) return false;
+    fd_ = fd;
+  }
+  return HostCall3(kLinuxInotifyAddWatch, fd_, Address(at.c_str()), kInotifyOpen) >= 0;
+}
+
+std::vector<std::string> HostOpenWatch::TakeOpened() {
+  std::vector<std::string> names;
+  if (fd_ < 0) return names;
+  // struct inotify_event: wd, mask, cookie, len, then len bytes of name.
+  alignas(8) char buffer[16384];
+  for (;;) {
+    const std::int64_t got = HostCall3(kLinuxRead, fd_, Address(buffer), sizeof buffer);
+    if (got <= 0) break;  // -EAGAIN: nothing more
+    for (std::int64_t at = 0; at + 16 <= got;) {
+      std::uint32_t mask = 0, length = 0;
+      std::memcpy(&mask, buffer + at + 4, 4);
+      std::memcpy(&length, buffer + at + 12, 4);
+      const char* name = buffer + at + 16;
+      if ((mask & kInotifyOpen) && length > 0) names.emplace_back(name, strnlen(name, length));
+      at += 16 + static_cast<std::int64_t>(length);
+    }
+  }
+  return names;
 }
 
 }  // namespace vantrel::testing
