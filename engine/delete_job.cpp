@@ -64,9 +64,15 @@ DeleteIo DeleteIo::Platform() {
   io.open = [](FileReader& reader, const Text& root, const Text& path, bool forActing) {
     return reader.OpenBeneath(root, path, forActing);
   };
-  io.act = [](FileReader& reader, const Text&) { return reader.DeleteNamed(); };
+  io.act = [](FileReader& reader, const Text&) { return reader.DeleteNamed() ? ActResult::Done : ActResult::Failed; };
   io.canOpen = CanOpenFile;
   io.sizeOf = FileSizeOf;
+  return io;
+}
+
+DeleteIo TrashIo() {
+  DeleteIo io = DeleteIo::Platform();
+  io.act = [](FileReader& reader, const Text&) { return reader.TrashNamed(); };
   return io;
 }
 
@@ -196,13 +202,13 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
     // A verdict holds only while nothing could change the files unseen: after
     // a pause, the files still to go are opened and compared again.
     if (wasHeld()) batch.Drop();
-    bool went = false;
+    ActResult result = ActResult::Failed;
     if (kept < 0) {
       // The whole group goes as the user asked, each file through its own opening.
       FileReader reader;
       if (io.open(reader, rootOf(row), pathOf(row), true)) {
         if (io.beforeAct) io.beforeAct(pathOf(row));
-        went = io.act(reader, pathOf(row));
+        result = io.act(reader, pathOf(row));
       }
     } else {
       int at = batch.keptRow == kept ? batch.Find(e) : -1;
@@ -219,13 +225,16 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
         // The checked name goes first; the kept copy must still be at its own
         // name then, or the two names were one file.
         if (file.HideName()) {
-          went = batch.kept.NameLeadsHere() && io.act(file, pathOf(row));
-          if (!went) file.RestoreName();
+          if (batch.kept.NameLeadsHere()) result = io.act(file, pathOf(row));
+          if (result != ActResult::Done) file.RestoreName();
         }
       }
       file.Close();
     }
-    if (went) outcome.deletedRows.push_back(row);
+    if (result == ActResult::Done)
+      outcome.deletedRows.push_back(row);
+    else
+      outcome.left.push_back(result);
     work.Add(kDeleteFileWeight);
   }
   batch.Drop();

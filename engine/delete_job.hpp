@@ -22,8 +22,8 @@ struct DeleteIo {
   // and, when forActing (a checked file), the act (FileReader::OpenBeneath).
   std::function<bool(FileReader&, const Text& root, const Text& path, bool forActing)> open;
   // The act on a checked file that may go, its name taken away already when
-  // its group keeps a copy (FileReader::DeleteNamed); true when it went.
-  std::function<bool(FileReader&, const Text& path)> act;
+  // its group keeps a copy (FileReader::DeleteNamed, or TrashNamed).
+  std::function<ActResult(FileReader&, const Text& path)> act;
   // Told of a checked file between its comparison and the act, when it may go.
   std::function<void(const Text& path)> beforeAct;
   // Told of each chunk the comparison reads.
@@ -47,6 +47,9 @@ struct DeleteRequest {
 
 struct DeleteOutcome {
   std::vector<int> deletedRows;  // rows whose files this job acted on, ascending
+  // Per checked file not acted on (its row stays), why: Failed also for a
+  // file that is no longer a copy of its kept one, or could not be read.
+  std::vector<ActResult> left;
   std::vector<int> goneRows;     // rows whose files cannot be opened now, ascending
   bool stopped = false;          // keepGoing said stop before the last file
 };
@@ -54,6 +57,9 @@ struct DeleteOutcome {
 // Bar weight of one checked file, besides the bytes compared for it: a group
 // checked entirely still moves the bar file by file.
 inline constexpr std::int64_t kDeleteFileWeight = 64 * 1024;
+
+// DeleteIo::Platform with the act that moves files to the trash.
+DeleteIo TrashIo();
 
 // Runs the Delete: in list order, each checked file whose group keeps a copy
 // is compared with that copy (a batch of the group's files at a time, the kept

@@ -108,6 +108,15 @@ struct FileIdentity {
 };
 FileIdentity FileIdentityOf(const Text& path);
 
+// What an act on a file (deleting it, moving it to the trash, replacing it by
+// a link) came to.
+enum class ActResult {
+  Done,
+  Failed,        // the system refused, or the name no longer held the file
+  NoTrash,       // no trash on the file's drive
+  NotPermitted,  // a trash, but the file may not be moved into it
+};
+
 // A file opened for reading with the same access as CanOpenFile; closed by the
 // destructor. Opening also learns the file's size and identity, so a reader
 // tells in one opening what CanOpenFile, FileSizeOf and FileIdentityOf tell.
@@ -164,6 +173,13 @@ class FileReader {
   // when hidden) while that name still leads to it, then closes the reader.
   // A link goes, never its target.
   bool DeleteNamed();
+  // Moves the open file into the trash of its drive (POSIX: the freedesktop.org
+  // trash of its mount, entered through its held folder, by its hidden name
+  // when hidden; Windows: the Recycle Bin through the shell, its own name
+  // given back first and checked to lead to the file just before), then
+  // closes the reader. Never deletes it instead: a file that cannot go to a
+  // trash stays where it was, under its own name.
+  ActResult TrashNamed();
   // Tells whether the two open files may be one file seen through two mounts
   // (an overlay and its upper folder, one share mounted twice): their
   // identities differ in the volume only, and their sizes and times agree to

@@ -1,12 +1,14 @@
 // The result list's commands: the three marking commands, Clear list and
 // Delete selected files.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/file_system.hpp"
+#include "ui/checked_stake.hpp"
 #include "ui/program.hpp"
 
 namespace vantrel {
@@ -73,17 +75,63 @@ int Program::ConfirmDeleteFiles() {
                    TextFromAscii("Delete selected files from disk?"));
 }
 
-void Program::DeleteSelectedFiles() {
-  // One long command at a time: a search or a Delete holds the worker (and
-  // keeps the panel with this button disabled).
-  search_.FinishStoppedJob();
-  if (search_.IsAlive()) return;
+std::shared_ptr<DeleteRequest> Program::CheckedRequest(std::size_t& wholeGroups) {
   // A row counts as checked by its check mark, highlighted or not.
   const int rows = host_.RowCount(GadgetResults);
   auto request = std::make_shared<DeleteRequest>();
   for (int row = 0; row < rows; ++row)
     if (host_.RowState(GadgetResults, row) & kRowChecked) request->deletionList.push_back(row);
-  if (request->deletionList.empty()) return;
+  if (request->deletionList.empty()) return nullptr;
+  // The first unchecked row of each group is the copy the user keeps. The
+  // rows cannot change while the job runs (the panel is disabled), so the
+  // job works on this copy of them.
+  std::unordered_map<Text, int> keptOfGroup;
+  request->rowPaths.reserve(static_cast<std::size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    request->rowPaths.push_back(host_.RowText(GadgetResults, row, 1));
+    request->rowRoots.push_back(RowRoot(request->rowPaths.back()));
+    if (host_.RowState(GadgetResults, row) & kRowChecked) continue;
+    keptOfGroup.emplace(host_.RowText(GadgetResults, row, 0), row);
+  }
+  std::unordered_set<Text> whole;
+  for (int row : request->deletionList) {
+    auto kept = keptOfGroup.find(host_.RowText(GadgetResults, row, 0));
+    request->keptRow.push_back(kept != keptOfGroup.end() ? kept->second : -1);
+    if (kept == keptOfGroup.end()) whole.insert(host_.RowText(GadgetResults, row, 0));
+  }
+  wholeGroups = whole.size();
+  return request;
+}
+
+void Program::AskAboutEveryCopy(DeleteRequest& request, std::size_t wholeGroups, const Text& title,
+                                const Text& question) {
+  // Nothing of a group checked entirely would remain: that is asked on its
+  // own. No leaves those groups whole and acts on the other checked files.
+  if (wholeGroups == 0) return;
+  host_.SetWindowEnabled(false);
+  const int every =
+      host_.Ask(BoxKind::Question, title, FillText(question, {TextFromAscii(std::to_string(wholeGroups))}));
+  host_.SetWindowEnabled(true);
+  if (!IsMac()) host_.BringToFront();
+  if (every == kAnswerYes) return;
+  std::size_t kept = 0;
+  for (std::size_t e = 0; e < request.deletionList.size(); ++e) {
+    if (request.keptRow[e] < 0) continue;
+    request.deletionList[kept] = request.deletionList[e];
+    request.keptRow[kept++] = request.keptRow[e];
+  }
+  request.deletionList.resize(kept);
+  request.keptRow.resize(kept);
+}
+
+void Program::DeleteSelectedFiles() {
+  // One long command at a time: a search or a Delete holds the worker (and
+  // keeps the panel with this button disabled).
+  search_.FinishStoppedJob();
+  if (search_.IsAlive()) return;
+  std::size_t wholeGroups = 0;
+  std::shared_ptr<DeleteRequest> request = CheckedRequest(wholeGroups);
+  if (!request) return;
 
   host_.SetWindowEnabled(false);
   Text title;
@@ -99,51 +147,31 @@ void Program::DeleteSelectedFiles() {
   host_.SetWindowEnabled(true);
   if (!IsMac()) host_.BringToFront();
   if (answer != kAnswerYes) return;
+  AskAboutEveryCopy(*request, wholeGroups, title, texts_.TextEveryCopyQuestion);
+  RunOnChecked(request, files_.deleting, false);
+}
 
-  // The first unchecked row of each group is the copy the user keeps. A
-  // checked file goes only while it still holds that copy's bytes. The rows
-  // cannot change while the job runs (the panel is disabled), so the job
-  // works on this copy of them.
-  std::unordered_map<Text, int> keptOfGroup;
-  request->rowPaths.reserve(static_cast<std::size_t>(rows));
-  for (int row = 0; row < rows; ++row) {
-    request->rowPaths.push_back(host_.RowText(GadgetResults, row, 1));
-    request->rowRoots.push_back(RowRoot(request->rowPaths.back()));
-    if (host_.RowState(GadgetResults, row) & kRowChecked) continue;
-    keptOfGroup.emplace(host_.RowText(GadgetResults, row, 0), row);
-  }
-  std::unordered_set<Text> wholeGroups;
-  for (int row : request->deletionList) {
-    auto kept = keptOfGroup.find(host_.RowText(GadgetResults, row, 0));
-    request->keptRow.push_back(kept != keptOfGroup.end() ? kept->second : -1);
-    if (kept == keptOfGroup.end()) wholeGroups.insert(host_.RowText(GadgetResults, row, 0));
-  }
-  // Nothing of a group checked entirely would remain: that is asked on its
-  // own. No leaves those groups whole and deletes the other checked files.
-  if (!wholeGroups.empty()) {
-    host_.SetWindowEnabled(false);
-    const Text question = FillText(texts_.TextEveryCopyQuestion, {TextFromAscii(std::to_string(wholeGroups.size()))});
-    const int every = host_.Ask(BoxKind::Question, title, question);
-    host_.SetWindowEnabled(true);
-    if (!IsMac()) host_.BringToFront();
-    if (every != kAnswerYes) {
-      std::size_t kept = 0;
-      for (std::size_t e = 0; e < request->deletionList.size(); ++e) {
-        if (request->keptRow[e] < 0) continue;
-        request->deletionList[kept] = request->deletionList[e];
-        request->keptRow[kept++] = request->keptRow[e];
-      }
-      request->deletionList.resize(kept);
-      request->keptRow.resize(kept);
-    }
-  }
-  const DeleteIo io = files_.deleting;
+void Program::MoveCheckedToTrash() {
+  search_.FinishStoppedJob();
+  if (search_.IsAlive()) return;
+  std::size_t wholeGroups = 0;
+  std::shared_ptr<DeleteRequest> request = CheckedRequest(wholeGroups);
+  if (!request) return;
+  host_.SetWindowEnabled(false);
+  const int answer = host_.Ask(BoxKind::Question, texts_.TextTrashTitle, FillStake(texts_.TextTrashQuestion, CheckedStake()));
+  host_.SetWindowEnabled(true);
+  if (!IsMac()) host_.BringToFront();
+  if (answer != kAnswerYes) return;
+  AskAboutEveryCopy(*request, wholeGroups, texts_.TextTrashTitle, texts_.TextTrashEveryCopyQuestion);
+  RunOnChecked(request, files_.trashing, true);
+}
 
-  // The files are compared and deleted on the worker; the bar is busy until
+void Program::RunOnChecked(std::shared_ptr<DeleteRequest> request, const DeleteIo& io, bool tellLeft) {
+  // The files are compared and acted on on the worker; the bar is busy until
   // the job has sized its work and shows the first value.
   ShowBusy(true);
   Program* self = this;
-  const bool started = search_.StartJob([request, io, self](SearchRun& run) {
+  const bool started = search_.StartJob([request, io, self, tellLeft](SearchRun& run) {
     auto keepGoing = [&run] { return run.gate.Checkpoint(); };
     auto progress = [&run](int value) { run.Post([value](SearchWindow& w) { w.SetProgress(value); }); };
     auto held = [&run, seen = run.gate.TimesHeld()]() mutable {
@@ -154,12 +182,12 @@ void Program::DeleteSelectedFiles() {
     };
     auto pauseAsked = [&run] { return run.gate.PauseCount() > 0; };
     auto outcome = std::make_shared<DeleteOutcome>(RunDelete(*request, io, keepGoing, progress, held, pauseAsked));
-    run.PostLast([self, outcome](SearchWindow&) { self->FinishDelete(*outcome); });
+    run.PostLast([self, outcome, tellLeft](SearchWindow&) { self->FinishDelete(*outcome, tellLeft); });
   });
   if (!started) {
-    // No thread: the Delete runs here, as the user asked, with the window
+    // No thread: the act runs here, as the user asked, with the window
     // waiting for it.
-    FinishDelete(RunDelete(*request, io, {}, [this](int value) { SetProgress(value); }));
+    FinishDelete(RunDelete(*request, io, {}, [this](int value) { SetProgress(value); }), tellLeft);
   }
 }
 
@@ -176,11 +204,26 @@ Text Program::RowRoot(const Text& path) const {
   return last == Text::npos ? Text() : path.substr(0, last + 1);
 }
 
-void Program::FinishDelete(const DeleteOutcome& outcome) {
+void Program::FinishDelete(const DeleteOutcome& outcome, bool tellLeft) {
   // Rows of files that cannot be opened any more go, in one call.
   host_.RemoveRows(GadgetResults, outcome.goneRows);
   SetProgress(0);
   SetPanelEnabled(true);
+  if (!tellLeft || outcome.left.empty()) return;
+  // One line: how many stayed, and why (each reason with its count when
+  // there are several).
+  std::map<ActResult, std::size_t> counts;
+  for (ActResult why : outcome.left) ++counts[why];
+  Text reasons;
+  for (const auto& [why, count] : counts) {
+    if (!reasons.empty()) reasons += TextFromAscii("; ");
+    reasons += why == ActResult::NoTrash        ? texts_.TextReasonNoTrash
+               : why == ActResult::NotPermitted ? texts_.TextReasonNotPermitted
+                                                : texts_.TextReasonFailed;
+    if (counts.size() > 1) reasons += TextFromAscii(" (" + std::to_string(count) + ")");
+  }
+  host_.Ask(BoxKind::Information, texts_.TextInformationTitle,
+            FillText(texts_.TextLeftInPlace, {TextFromAscii(std::to_string(outcome.left.size())), reasons}));
 }
 
 }  // namespace vantrel

@@ -9,7 +9,7 @@
 namespace vantrel {
 
 HostFiles HostFiles::Platform() {
-  return {ShortPathOf, RealFolderOf, DeleteIo::Platform(), FileModifiedTimeOf, FileSizeOf};
+  return {ShortPathOf, RealFolderOf, DeleteIo::Platform(), TrashIo(), FileModifiedTimeOf, FileSizeOf};
 }
 
 Program::Program(WindowHost& host, SearchFlavour flavour)

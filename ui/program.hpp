@@ -28,6 +28,8 @@ struct HostFiles {
   std::function<Text(const Text&)> realFolder;
   // How Delete opens, compares and acts on files (tests watch or refuse steps).
   DeleteIo deleting;
+  // The same, moving the files to the trash (TrashIo).
+  DeleteIo trashing;
   // A file's modification time (FileModifiedTimeOf); called on the worker
   // for long lists.
   std::function<std::optional<std::int64_t>(const Text&)> modifiedTime;
@@ -82,6 +84,11 @@ class Program final : public SearchWindow, public WindowEvents {
   void ReverseSelection();
   void ClearList();
   void DeleteSelectedFiles();
+  // Moves the checked files to the trash after a question stating what is
+  // at stake; each goes as Delete's files go (compared with the copy its
+  // group keeps, through its own opening), and a file that cannot go to a
+  // trash stays where it was, which one box says at the end.
+  void MoveCheckedToTrash();
   // The space bar on a row of the result list: the row's check mark flips,
   // and when the row is highlighted every highlighted row takes its new mark.
   void ToggleRowCheck(int row);
@@ -119,6 +126,8 @@ class Program final : public SearchWindow, public WindowEvents {
     MenuKeepTree,
     MenuKeepNewest,
     MenuKeepOldest,
+    MenuActSeparator,
+    MenuTrash,
     MenuEntryCount,
   };
   // The entries' texts in order; "" is a separator.
@@ -183,7 +192,17 @@ class Program final : public SearchWindow, public WindowEvents {
   void ShowBusy(bool busy);
   // The Delete's last window step: the rows of files that are gone go, the
   // bar goes back to 0 and the panel is enabled.
-  void FinishDelete(const DeleteOutcome& outcome);
+  void FinishDelete(const DeleteOutcome& outcome, bool tellLeft);
+  // The checked rows as an act's request: every row's path and folder, the
+  // checked ones and the copy each one's group keeps; wholeGroups counts the
+  // groups checked entirely. Empty (no checked row): nullptr.
+  std::shared_ptr<DeleteRequest> CheckedRequest(std::size_t& wholeGroups);
+  // Asks question when groups were checked entirely; No takes their files
+  // out of the request.
+  void AskAboutEveryCopy(DeleteRequest& request, std::size_t wholeGroups, const Text& title, const Text& question);
+  // Runs the act of io on the request's files on the worker (here when no
+  // thread can be made); tellLeft: a box at the end names what was left.
+  void RunOnChecked(std::shared_ptr<DeleteRequest> request, const DeleteIo& io, bool tellLeft);
 
   WindowHost& host_;
   SearchFlavour flavour_;

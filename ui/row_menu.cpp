@@ -21,6 +21,8 @@ const RowMenuItem kItems[] = {
     {&UiTexts::TextMenuKeepTree, [](Program& p, int row) { p.KeepInFolder(row, true); }},
     {&UiTexts::TextMenuKeepNewest, [](Program& p, int) { p.KeepByTime(true); }},
     {&UiTexts::TextMenuKeepOldest, [](Program& p, int) { p.KeepByTime(false); }},
+    kSeparator,
+    {&UiTexts::TextMenuTrash, [](Program& p, int) { p.MoveCheckedToTrash(); }},
 };
 static_assert(std::size(kItems) == Program::MenuEntryCount, "one item for every entry, in the entries' order");
 

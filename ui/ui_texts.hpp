@@ -27,6 +27,12 @@ struct UiTexts {
   // Delete's second question, when every copy of some groups is checked ("%1"
   // stands for their number).
   Text TextEveryCopyQuestion;
+  // Move to the trash: the menu entry, its question ("%1" the count, "%2" the
+  // size), the question when every copy of some groups is checked, and the
+  // box that says what was left ("%1" the count, "%2" the reasons) with the
+  // reasons' words.
+  Text TextMenuTrash, TextTrashTitle, TextTrashQuestion, TextTrashEveryCopyQuestion, TextLeftInPlace,
+      TextReasonNoTrash, TextReasonNotPermitted, TextReasonFailed;
   // The menu's keep rules.
   Text TextMenuKeepFolder, TextMenuKeepTree, TextMenuKeepNewest, TextMenuKeepOldest;
 };

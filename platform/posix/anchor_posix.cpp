@@ -17,9 +17,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "platform/posix/anchor_posix.hpp"
+#include "platform/posix/trash_posix.hpp"
 
 #ifdef __linux__
 #include <linux/openat2.h>
@@ -204,6 +206,34 @@ bool FileReader::DeleteNamed() {
   const bool gone = AnchorLeadsTo(a, identity_) && ::unlinkat(a.dirFd, a.Current().c_str(), 0) == 0;
   if (gone) Close();
   return gone;
+}
+
+ActResult FileReader::TrashNamed() {
+  if (handle_ < 0 || !anchor_ || !anchor_->acts) return ActResult::Failed;
+  const Anchor& a = *anchor_;
+  if (!AnchorLeadsTo(a, identity_)) return ActResult::Failed;
+  // The path the file had, as the trash records it for restoring: its held
+  // folder as the system names it now, and its own name.
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", a.dirFd);
+  std::string folder(4096, '\0');
+  const ssize_t length = ::readlink(self, folder.data(), folder.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= folder.size() || folder[0] != '/') return ActResult::Failed;
+  folder.resize(static_cast<std::size_t>(length));
+  if (folder.back() != '/') folder.push_back('/');
+  const TrashResult moved = MoveToTrashAt(a.dirFd, a.Current(), folder + a.name, static_cast<dev_t>(a.entry.volume),
+                                          static_cast<ino_t>(a.entry.index), TrashPlaces::Platform(), std::time(nullptr));
+  switch (moved.refusal) {
+    case TrashRefusal::None:
+      Close();
+      return ActResult::Done;
+    case TrashRefusal::NoTrash:
+      return ActResult::NoTrash;
+    case TrashRefusal::NotPermitted:
+      return ActResult::NotPermitted;
+    default:
+      return ActResult::Failed;
+  }
 }
 
 }  // namespace vantrel

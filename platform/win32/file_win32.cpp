@@ -25,6 +25,7 @@
 #include <string>
 
 #include "engine/file_system.hpp"
+#include "platform/win32/anchor_win32.hpp"
 #include "platform/win32/file_id_win32.hpp"
 #include "platform/win32/path_win32.hpp"
 
@@ -322,21 +323,6 @@ const FileIdentity& FileReader::Identity() const {
 // and deleted through that handle (SetFileInformationByHandle), never by a
 // path. A link is opened as itself for deletion (FILE_FLAG_OPEN_REPARSE_POINT)
 // and its target for reading; holding the link keeps it leading there.
-struct FileReader::Anchor {
-  HANDLE link = INVALID_HANDLE_VALUE;  // the link itself, when the entry is one
-  Text path;                           // the path the file was opened by
-  Text folder;                         // its folder's NT form, ending in "\\"
-  Text name;                           // its last name
-  Text hidden;                         // the name HideName gave it, empty while it has its own
-  bool acts = false;                   // opened with the right to delete it
-  Anchor() = default;
-  Anchor(const Anchor&) = delete;
-  Anchor& operator=(const Anchor&) = delete;
-  ~Anchor() {
-    if (link != INVALID_HANDLE_VALUE) CloseHandle(link);
-  }
-};
-
 namespace {
 
 // FILE_DISPOSITION_INFO_EX's class and flags, missing from the mingw headers.

@@ -119,4 +119,7 @@ std::vector<std::string> HostOpenWatch::TakeOpened() {
   return names;
 }
 
+ScopedTrashHome::ScopedTrashHome(const std::filesystem::path&) {}
+ScopedTrashHome::~ScopedTrashHome() = default;
+
 }  // namespace vantrel::testing

@@ -60,7 +60,7 @@ class HeldDeletes {
     HostFiles files = HostFiles::Platform();
     files.deleting.act = [act = files.deleting.act, hold = hold_, deleted = deleted_](FileReader& file,
                                                                                       const Text& path) {
-      const bool ok = act(file, path);
+      const ActResult ok = act(file, path);
       {
         std::lock_guard lock(deleted->mutex);
         deleted->paths.push_back(path);

@@ -50,6 +50,22 @@ class TempTree {
   std::filesystem::path root_;
 };
 
+// Points the home trash at a folder of the test's for its life (POSIX: the
+// freedesktop.org trash under $XDG_DATA_HOME). Windows has one Recycle Bin:
+// there it does nothing (under Wine the tests' environment chooses the host
+// trash the bin lands in).
+class ScopedTrashHome {
+ public:
+  explicit ScopedTrashHome(const std::filesystem::path& data);
+  ~ScopedTrashHome();
+  ScopedTrashHome(const ScopedTrashHome&) = delete;
+  ScopedTrashHome& operator=(const ScopedTrashHome&) = delete;
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
 // Deletes the file as Delete does: opened from its folder, its name taken
 // away, then deleted through that opening (its name given back on failure).
 bool DeleteThroughOpening(const Text& path);

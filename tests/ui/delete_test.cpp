@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/file_system.hpp"
+#include "engine/size_text.hpp"
 #include "tests/support/temp_tree.hpp"
 #include "tests/support/held_deletes.hpp"
 #include "tests/ui/app_fixture.hpp"
@@ -201,7 +202,9 @@ TEST(Delete, AFailedDeletionKeepsItsCheckedRowAndTheOthersStillGo) {
   HostFiles files = HostFiles::Platform();
   const Text refused = tree.PathOf("b");
   auto realDelete = files.deleting.act;
-  files.deleting.act = [&](FileReader& file, const Text& path) { return path == refused ? false : realDelete(file, path); };
+  files.deleting.act = [&](FileReader& file, const Text& path) {
+    return path == refused ? ActResult::Failed : realDelete(file, path);
+  };
   app.program->SetHostFiles(files);
   app.Click(GadgetSelectAll);  // a whole group checked: deleted as asked
   app.host.QueueAnswer(kAnswerYes);
@@ -720,6 +723,14 @@ bool NoHiddenNames(const TempTree& tree) {
   return true;
 }
 
+// Chooses "Move checked files to the trash" on the first row (its answers
+// queued) and waits for the job.
+void TrashAndWait(App& app) {
+  app.host.QueueMenuChoice(Program::MenuTrash);
+  app.program->OnRowAction(GadgetResults, RowAction::Menu, 0);
+  ASSERT_TRUE(app.FinishSearch());
+}
+
 // A group {k/keep, d/copy} found from the search-list folders k and d, d/copy
 // checked; between the comparison and the act, another user changes the tree
 // (beforeAct). Whatever they do, no file outside what was compared goes, and
@@ -783,9 +794,11 @@ TEST(AnchoredDelete, ASwapBetweenTheComparisonAndTheActRedirectsNothing) {
        {{"k/elsewhere", same}, {"d/copy", same}, {"out/copy", secret}},
        {}},
   };
+  for (bool trash : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempTree tree({{"k/keep", same}, {"d/copy", same}, {"out/copy", secret}});
+    SCOPED_TRACE(std::string(c.what) + (trash ? " (to the trash)" : " (Delete)"));
+    TempTree tree({{"k/keep", same}, {"d/copy", same}, {"out/copy", secret}, {"data/", ""}});
+    const testing::ScopedTrashHome home(tree.Root() / "data");
     App app(SearchFlavour::Windows);
     app.host.AppendRow(GadgetSearchList, tree.PathOf("k"));
     app.host.AppendRow(GadgetSearchList, tree.PathOf("d"));
@@ -798,14 +811,18 @@ TEST(AnchoredDelete, ASwapBetweenTheComparisonAndTheActRedirectsNothing) {
     bool swapped = true;
     int acts = 0;
     HostFiles files = HostFiles::Platform();
-    files.deleting.beforeAct = [&](const Text&) {
+    DeleteIo& io = trash ? files.trashing : files.deleting;
+    io.beforeAct = [&](const Text&) {
       ++acts;
       swapped = c.swap(tree);
     };
     app.program->SetHostFiles(files);
     app.Click(GadgetSelectAllButOne);
     app.host.QueueAnswer(kAnswerYes);
-    DeleteAndWait(app);
+    if (trash)
+      TrashAndWait(app);
+    else
+      DeleteAndWait(app);
     EXPECT_EQ(acts, 1);
     if (!swapped) {
       std::cout << "skipped here: " << c.what << "\n";
@@ -878,6 +895,98 @@ TEST(Delete, EveryCopyOfAGroupCheckedIsAskedAboutOnItsOwn) {
   app.host.QueueAnswer(kAnswerYes);
   DeleteAndWait(app);
   EXPECT_EQ(app.Boxes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+std::string FileContents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Move to the trash: a question with the count and size at stake (No moves
+// nothing), then the copies go to the trash, restorable, and one box says
+// how many files were left and why; none when every file went.
+TEST(Trash, AsksWithWhatIsAtStakeMovesCopiesAndSaysWhatWasLeft) {
+  struct Case {
+    const char* what;
+    std::function<ActResult(FileReader&, const Text&, const DeleteIo&)> act;  // empty: the platform's
+    bool changeOne;
+    std::vector<std::string> trashed;
+    const char* box;  // "" for no box
+  } cases[] = {
+      {"every copy goes", {}, false, {"copy", "copy2"}, ""},
+      {"one changed since the search", {}, true, {"copy2"},
+       "1 files were left in place: they could not be moved or no longer held their kept copy's contents."},
+      {"no trash on their drive",
+       [](FileReader&, const Text&, const DeleteIo&) { return ActResult::NoTrash; }, false, {},
+       "2 files were left in place: no trash on their drive."},
+      {"one not permitted, one changed",
+       [](FileReader& f, const Text& p, const DeleteIo& io) {
+         return p.find(T("copy2")) != Text::npos ? ActResult::NotPermitted : io.act(f, p);
+       },
+       true, {},
+       "2 files were left in place: they could not be moved or no longer held their kept copy's contents (1); "
+       "the trash may not be written (1)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree({{"k/keep", "same bytes"}, {"d/copy", "same bytes"}, {"d/copy2", "same bytes"}, {"data/", ""}});
+    const testing::ScopedTrashHome home(tree.Root() / "data");
+    App app(SearchFlavour::Windows);
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("k"));
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("d"));
+    app.Click(GadgetStart);
+    ASSERT_TRUE(app.FinishSearch());
+    ASSERT_EQ(RowPaths(app, tree).front(), "k/keep");
+    app.Click(GadgetSelectAllButOne);
+    if (c.changeOne) Write(tree, "d/copy", "Same bytes");
+    HostFiles files = HostFiles::Platform();
+    if (c.act) files.trashing.act = [act = c.act, platform = files.trashing](FileReader& f, const Text& p) {
+      return act(f, p, platform);
+    };
+    app.program->SetHostFiles(files);
+
+    app.host.QueueAnswer(kAnswerNo);
+    TrashAndWait(app);
+    ASSERT_EQ(app.Boxes().size(), 1u);
+    EXPECT_EQ(app.Boxes()[0].title, T("Move to trash"));
+    EXPECT_EQ(app.Boxes()[0].text, T("Move 2 checked files (") + FormatSizeText(20) + T(") to the trash?"));
+    EXPECT_EQ(FilesLeft(tree).size(), 3u);
+
+    app.host.QueueAnswer(kAnswerYes);
+    app.host.QueueAnswer(kAnswerOk);
+    TrashAndWait(app);
+    EXPECT_EQ(app.Boxes().size(), std::string(c.box).empty() ? 2u : 3u);
+    if (app.Boxes().size() == 3u) {
+      EXPECT_EQ(app.Boxes()[2].kind, BoxKind::Information);
+      EXPECT_EQ(app.Boxes()[2].text, T(c.box));
+    }
+    // What went is in the trash, with where it came from; what stayed keeps
+    // its checked row.
+    for (const char* name : {"copy", "copy2"}) {
+      const bool trashed = std::count(c.trashed.begin(), c.trashed.end(), name) > 0;
+      const fs::path in = tree.Root() / "data/Trash/files" / name;
+      EXPECT_EQ(fs::exists(tree.Root() / "d" / name), !trashed) << name;
+      EXPECT_EQ(fs::exists(in), trashed) << name;
+      const int row = RowOf(app, tree, std::string("d/") + name);
+      EXPECT_EQ(row < 0, trashed) << name;
+      if (row >= 0) {
+        EXPECT_TRUE(app.host.RowState(GadgetResults, row) & kRowChecked) << name;
+      }
+      if (!trashed) continue;
+      EXPECT_EQ(FileContents(in), "same bytes");
+      const std::string info = FileContents(tree.Root() / "data/Trash/info" / (std::string(name) + ".trashinfo"));
+      EXPECT_NE(info.find("[Trash Info]\nPath=" + (fs::canonical(tree.Root() / "d")).string() + "/" + name + "\n"),
+                std::string::npos)
+          << info;
+      EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
+    }
+  }
 }
 
 }  // namespace

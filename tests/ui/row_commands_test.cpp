@@ -155,7 +155,7 @@ TEST(RowMenu, OffersItsEntriesInTheProgramsLanguage) {
         u"Uncheck all in this folder and its subfolders", u"", u"Keep the copies in this folder, check the others",
         u"Keep the copies in this folder and its subfolders, check the others",
         u"Keep the newest copy of every group, check the others",
-        u"Keep the oldest copy of every group, check the others"}},
+        u"Keep the oldest copy of every group, check the others", u"", u"Move checked files to the trash"}},
       {SearchFlavour::Windows,
        "Deutsch",
        {u"Öffnen", u"Enthaltenden Ordner öffnen", u"Pfad kopieren", u"", u"Alle Duplikate in diesem Ordner auswählen",
@@ -164,7 +164,8 @@ TEST(RowMenu, OffersItsEntriesInTheProgramsLanguage) {
         u"Kopien in diesem Ordner behalten, die anderen auswählen",
         u"Kopien in diesem Ordner und seinen Unterordnern behalten, die anderen auswählen",
         u"Neueste Kopie jeder Gruppe behalten, die anderen auswählen",
-        u"Älteste Kopie jeder Gruppe behalten, die anderen auswählen"}},
+        u"Älteste Kopie jeder Gruppe behalten, die anderen auswählen", u"",
+        u"Ausgewählte Dateien in den Papierkorb verschieben"}},
       {SearchFlavour::Mac,
        "Deutsch",
        {u"Open", u"Open containing folder", u"Copy path", u"", u"Check all duplicates in this folder",
@@ -172,7 +173,7 @@ TEST(RowMenu, OffersItsEntriesInTheProgramsLanguage) {
         u"Uncheck all in this folder and its subfolders", u"", u"Keep the copies in this folder, check the others",
         u"Keep the copies in this folder and its subfolders, check the others",
         u"Keep the newest copy of every group, check the others",
-        u"Keep the oldest copy of every group, check the others"}},
+        u"Keep the oldest copy of every group, check the others", u"", u"Move checked files to the trash"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);

@@ -738,7 +738,8 @@ TEST_F(ProgramWindow, TheContextMenuInGermanOffersTheRowCommandsAndActsOnTheRow)
                                L"Kopien in diesem Ordner behalten, die anderen ausw\u00e4hlen",
                                L"Kopien in diesem Ordner und seinen Unterordnern behalten, die anderen ausw\u00e4hlen",
                                L"Neueste Kopie jeder Gruppe behalten, die anderen ausw\u00e4hlen",
-                               L"\u00c4lteste Kopie jeder Gruppe behalten, die anderen ausw\u00e4hlen"}));
+                               L"\u00c4lteste Kopie jeder Gruppe behalten, die anderen ausw\u00e4hlen", L"",
+                               L"Ausgew\u00e4hlte Dateien in den Papierkorb verschieben"}));
   EXPECT_EQ(Checked(host), (std::vector<int>{1, 3}));
   EXPECT_EQ(host.RowState(GadgetResults, 3), kRowChecked | kRowHighlighted);  // the menu's row is selected
   menuOn(3, 5);  // "Uncheck all in this folder"

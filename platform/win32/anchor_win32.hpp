@@ -1,0 +1,26 @@
+#pragma once
+// What an anchored reader holds on Win32 (file_win32.cpp opens it; the acts
+// that need the shell live beside it).
+
+#include <windows.h>
+
+#include "engine/file_system.hpp"
+
+namespace vantrel {
+
+struct FileReader::Anchor {
+  HANDLE link = INVALID_HANDLE_VALUE;  // the link itself, when the entry is one
+  Text path;                           // the path the file was opened by
+  Text folder;                         // its folder's NT form, ending in "\\"
+  Text name;                           // its last name
+  Text hidden;                         // the name HideName gave it, empty while it has its own
+  bool acts = false;                   // opened with the right to delete it
+  Anchor() = default;
+  Anchor(const Anchor&) = delete;
+  Anchor& operator=(const Anchor&) = delete;
+  ~Anchor() {
+    if (link != INVALID_HANDLE_VALUE) CloseHandle(link);
+  }
+};
+
+}  // namespace vantrel
