@@ -114,11 +114,9 @@ void Program::Relayout(int width, int height) { vantrel::Relayout(host_, width, 
 void Program::OnDpiChange() {
   if (ended_ || IsMac()) return;
   const int from = dpi_;
-  dpi_ = host_.Dpi();
-  if (dpi_ <= 0 || dpi_ == from) {
-    dpi_ = from;
-    return;
-  }
+  const int to = host_.Dpi();
+  if (to <= 0 || to == from) return;
+  dpi_ = to;
   // Every control where a window opened at the new DPI would have it, then
   // stretched for the size the window is given next.
   const Extent client = host_.ClientSize();

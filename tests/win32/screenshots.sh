@@ -4,7 +4,9 @@
 # (default build/mingw/screenshots, at 96, 144 and 192 DPI). Builds
 # screenshot_scenes and vantrel, then at each DPI takes the Options tab and
 # the Results tab with groups in English and in German, the window at its
-# smallest size, and vantrel.exe itself as it opens in English and in German.
+# smallest size, and vantrel.exe itself as it opens. (Wine names every
+# language in English, so vantrel.exe itself opens in English whatever the
+# locale; the German scenes name the language as a German Windows does.)
 # Each DPI has a Wine prefix of its own, whose LogPixels is that DPI (Wine has
 # one DPI for every monitor): a wineserver started without a display draws
 # nothing, and the shared prefix's server must not be killed. The shots are
@@ -41,20 +43,16 @@ shot() {
   wait "$pid" 2>/dev/null
   cut "$out/$name.png"
 }
-# The program itself, in the language its locale gives it.
+# The program itself, in the locale given, as it opens; then
+# it is ended (the wine process that runs it is this script's own).
 program_shot() {
   name=$1$suffix
   locale=$2
   LC_ALL=$locale LANG=$locale wine "$program" &
   pid=$!
-  window=
-  for _ in $(seq 1 150); do
-    window=$(xdotool search --name '^ Vantrel v1.4$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-    sleep 0.2
-  done
-  sleep 1.5
+  sleep 6
   import -window root "$out/$name.png"
-  [ -n "$window" ] && xdotool windowclose "$window" 2>/dev/null
+  kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   cut "$out/$name.png"
 }
@@ -64,7 +62,6 @@ shot options-german --german
 shot results-german --german --results
 shot smallest-english --results --small
 program_shot vantrel-english C.UTF-8
-program_shot vantrel-german de_DE.UTF-8
 wineserver -k
 wineserver -w
 TAKE
