@@ -5,6 +5,7 @@
 #include "ui/layout.hpp"
 
 #include <cmath>
+#include <iterator>
 
 #include "ui/gadgets.hpp"
 
@@ -17,7 +18,26 @@ using C = Container;
 Text None(const UiTexts&) { return Text(); }
 #define TEXT(field) [](const UiTexts& t) { return t.field; }
 #define FIXED(literal) [](const UiTexts&) { return TextFromAscii(literal); }
-#define AT(...) [](Placer & p) -> Rect { (void)p; return Rect{__VA_ARGS__}; }
+// A place every length of which is written: all four scaled.
+#define AT(x, y, w, h) [](Placer & p) -> Rect { return Rect{p.S(x), p.S(y), p.S(w), p.S(h)}; }
+// A check box, or the label of the method row, as wide as its text and the
+// box's room and as high as its text (and taller): x, y and taller scaled.
+#define BOXED(x, y, taller) \
+  [](Placer & p) -> Rect { return Rect{p.S(x), p.S(y), p.TW() + p.S(kBoxRoom), p.TH() + p.S(taller)}; }
+// A place given by formulas over the placer.
+#define PLACE(...) [](Placer & p) -> Rect { (void)p; return Rect{__VA_ARGS__}; }
+
+// Room for a check box's square and the gap after it, besides its text. The
+// method label keeps the same room, so the row's boxes stand alike.
+constexpr int kBoxRoom = 20;
+// The method row is that much taller than its text.
+constexpr int kMethodRowTaller = 2;
+// Between the method label and the boxes that follow it, and (the Mac
+// window) between the result buttons.
+constexpr int kMethodGap = 10;
+constexpr int kMacButtonGap = 9;
+
+int RightOf(Placer& p, int gadget) { return p.x(gadget) + p.w(gadget); }
 
 void DisableMinSize(WindowHost& h) { h.SetEnabled(GadgetMinSize, false); }
 void DisableMaxSize(WindowHost& h) { h.SetEnabled(GadgetMaxSize, false); }
@@ -28,10 +48,12 @@ void CheckAndDisableMd5(WindowHost& h) {
 
 }  // namespace
 
+// The Windows table: every written length scaled to the placer's DPI, the
+// measured texts as they are.
 const std::vector<ControlRow>& WindowsControls() {
   static const std::vector<ControlRow> rows = {
       {GadgetDirectoryFrame, K::Frame, C::Window, None, AT(5, 0, 800, 40), nullptr},
-      {GadgetDirectoryLabel, K::Label, C::Window, TEXT(TextDirectory), AT(13, 15, 105, p.TH()), nullptr},
+      {GadgetDirectoryLabel, K::Label, C::Window, TEXT(TextDirectory), PLACE(p.S(13), p.S(15), p.S(105), p.TH()), nullptr},
       {GadgetDirectoryInput, K::TextField, C::Window, None, AT(120, 13, 520, 20), nullptr},
       {GadgetBrowse, K::Button, C::Window, TEXT(TextBrowse), AT(647, 12, 150, 22), nullptr},
       {GadgetSearchListFrame, K::Frame, C::Window, None, AT(5, 40, 800, 100), nullptr},
@@ -42,24 +64,24 @@ const std::vector<ControlRow>& WindowsControls() {
       {GadgetPanel, K::Panel, C::Window, None, AT(10, 153, 790, 383), nullptr},
       {GadgetOptionsFrame, K::Frame, C::OptionsPage, None, AT(3, 0, 779, 353), nullptr},
       {GadgetSearchOptionsFrame, K::Frame, C::OptionsPage, TEXT(TextSearchOptions), AT(20, 25, 745, 143), nullptr},
-      {GadgetHidden, K::CheckBox, C::OptionsPage, TEXT(TextIncludeHidden), AT(65, 60, p.TW() + 20, p.TH()), nullptr},
-      {GadgetSystem, K::CheckBox, C::OptionsPage, TEXT(TextIncludeSystem), AT(65, 90, p.TW() + 20, p.TH()), nullptr},
-      {GadgetSubdirs, K::CheckBox, C::OptionsPage, TEXT(TextSubdirectories), AT(65, 120, p.TW() + 20, p.TH()), nullptr},
+      {GadgetHidden, K::CheckBox, C::OptionsPage, TEXT(TextIncludeHidden), BOXED(65, 60, 0), nullptr},
+      {GadgetSystem, K::CheckBox, C::OptionsPage, TEXT(TextIncludeSystem), BOXED(65, 90, 0), nullptr},
+      {GadgetSubdirs, K::CheckBox, C::OptionsPage, TEXT(TextSubdirectories), BOXED(65, 120, 0), nullptr},
       {GadgetOtherOptionsFrame, K::Frame, C::OptionsPage, TEXT(TextOtherOptions), AT(20, 186, 745, 143), nullptr},
-      {GadgetSizeLimit, K::CheckBox, C::OptionsPage, TEXT(TextSizeLimit), AT(65, 220, p.TW() + 20, p.TH()), nullptr},
+      {GadgetSizeLimit, K::CheckBox, C::OptionsPage, TEXT(TextSizeLimit), BOXED(65, 220, 0), nullptr},
       {GadgetMinLabel, K::Label, C::OptionsPage, FIXED("Min."), AT(65, 259, 73, 20), nullptr},
       {GadgetMinSize, K::SpinField, C::OptionsPage, FIXED("0"), AT(105, 256, 98, 20), DisableMinSize},
       {GadgetMaxLabel, K::Label, C::OptionsPage, FIXED("Max."), AT(65, 289, 73, 20), nullptr},
       {GadgetMaxSize, K::SpinField, C::OptionsPage, FIXED("0"), AT(105, 286, 98, 20), DisableMaxSize},
       {GadgetMinUnitLabel, K::Label, C::OptionsPage, FIXED("Bytes"), AT(210, 259, 73, 20), nullptr},
       {GadgetMaxUnitLabel, K::Label, C::OptionsPage, FIXED("Bytes"), AT(210, 289, 73, 20), nullptr},
-      {GadgetAlwaysOnTop, K::CheckBox, C::OptionsPage, TEXT(TextAlwaysOnTop), AT(455, 236, p.TW() + 20, p.TH()), nullptr},
-      {GadgetHighPriority, K::CheckBox, C::OptionsPage, TEXT(TextHighPriority), AT(455, 266, p.TW() + 20, p.TH()), nullptr},
-      {GadgetMethodLabel, K::Label, C::OptionsPage, TEXT(TextMethod), AT(465, 115, p.TW() + 20, p.TH() + 2), nullptr},
-      {GadgetMd5, K::CheckBox, C::OptionsPage, FIXED("MD5"), AT(505, 115, p.TW() + 20, p.TH() + 2), nullptr},
-      {GadgetCrc32, K::CheckBox, C::OptionsPage, FIXED("CRC32"), AT(565, 115, p.TW() + 20, p.TH() + 2), nullptr},
-      {GadgetSha1, K::CheckBox, C::OptionsPage, FIXED("SHA1"), AT(565, 115, p.TW() + 20, p.TH() + 2), CheckAndDisableMd5},
-      {GadgetFileTypes, K::CheckBox, C::OptionsPage, TEXT(TextFileTypes), AT(455, 65, p.TW() + 20, p.TH()), nullptr},
+      {GadgetAlwaysOnTop, K::CheckBox, C::OptionsPage, TEXT(TextAlwaysOnTop), BOXED(455, 236, 0), nullptr},
+      {GadgetHighPriority, K::CheckBox, C::OptionsPage, TEXT(TextHighPriority), BOXED(455, 266, 0), nullptr},
+      {GadgetMethodLabel, K::Label, C::OptionsPage, TEXT(TextMethod), BOXED(465, 115, kMethodRowTaller), nullptr},
+      {GadgetMd5, K::CheckBox, C::OptionsPage, FIXED("MD5"), BOXED(505, 115, kMethodRowTaller), nullptr},
+      {GadgetCrc32, K::CheckBox, C::OptionsPage, FIXED("CRC32"), BOXED(565, 115, kMethodRowTaller), nullptr},
+      {GadgetSha1, K::CheckBox, C::OptionsPage, FIXED("SHA1"), BOXED(565, 115, kMethodRowTaller), CheckAndDisableMd5},
+      {GadgetFileTypes, K::CheckBox, C::OptionsPage, TEXT(TextFileTypes), BOXED(455, 65, 0), nullptr},
       {GadgetFileTypesInput, K::TextField, C::OptionsPage, None, AT(550, 62, 170, 20), nullptr},
       {GadgetResults, K::ResultList, C::ResultsPage, None, AT(3, 5, 779, 320), nullptr},
       {GadgetSelectAll, K::Button, C::ResultsPage, TEXT(TextSelectAll), AT(2, 330, 150, 22), nullptr},
@@ -77,50 +99,65 @@ const std::vector<ControlRow>& WindowsControls() {
   return rows;
 }
 
+// The Mac table, in the toolkit's own (unscaled) pixels. A control placed
+// after another reads that one's place back from the toolkit.
 const std::vector<ControlRow>& MacControls() {
   static const std::vector<ControlRow> rows = {
-      {GadgetDirectoryFrame, K::Frame, C::Window, None, AT(5, 5, p.W - 10, 40), nullptr},
-      {GadgetDirectoryLabel, K::Label, C::Window, TEXT(TextDirectory), AT(10, 13, 100, 20), nullptr},
-      {GadgetDirectoryInput, K::TextField, C::Window, None, AT(p.x(1) + p.w(1) + 10, p.y(1), 520, 20), nullptr},
+      {GadgetDirectoryFrame, K::Frame, C::Window, None, PLACE(5, 5, p.W - 10, 40), nullptr},
+      {GadgetDirectoryLabel, K::Label, C::Window, TEXT(TextDirectory), PLACE(10, 13, 100, 20), nullptr},
+      {GadgetDirectoryInput, K::TextField, C::Window, None,
+       PLACE(RightOf(p, GadgetDirectoryLabel) + 10, p.y(GadgetDirectoryLabel), 520, 20), nullptr},
       {GadgetBrowse, K::Button, C::Window, TEXT(TextBrowse),
-       AT(p.x(2) + p.w(2) + 10, p.y(1), p.W - (p.x(2) + p.w(2)) - 40, p.h(1)), nullptr},
-      {GadgetSearchListFrame, K::Frame, C::Window, None, AT(5, 50, p.W - 10, 88), nullptr},
-      {GadgetAdd, K::Button, C::Window, TEXT(TextAdd), AT(10, 55, 105, 36), nullptr},
-      {GadgetRemove, K::Button, C::Window, TEXT(TextRemove), AT(10, 96, 105, 36), nullptr},
-      {GadgetSearchList, K::ListBox, C::Window, None, AT(p.x(5) + p.w(5) + 10, 55, p.W - p.w(5) - 40, 76), nullptr},
-      {GadgetPanel, K::Panel, C::Window, None, AT(10, 153, p.W - 20, 383), nullptr},
-      {GadgetSearchOptionsFrame, K::Frame, C::OptionsPage, TEXT(TextSearchOptions), AT(15, 25, 745, 143), nullptr},
-      {GadgetSubdirs, K::CheckBox, C::OptionsPage, TEXT(TextSubdirectories), AT(65, 85, p.TW() + 20, 20), nullptr},
-      {GadgetOtherOptionsFrame, K::Frame, C::OptionsPage, TEXT(TextOtherOptions), AT(15, 186, 745, 143), nullptr},
-      {GadgetSizeLimit, K::CheckBox, C::OptionsPage, TEXT(TextSizeLimit), AT(65, 226, p.TW() + 20, 20), nullptr},
-      {GadgetMinLabel, K::Label, C::OptionsPage, FIXED("Min."), AT(65, 262, 73, 20), nullptr},
-      {GadgetMinSize, K::SpinField, C::OptionsPage, FIXED("0"), AT(105, 259, 98, 20), DisableMinSize},
-      {GadgetMaxLabel, K::Label, C::OptionsPage, FIXED("Max."), AT(65, 292, 73, 20), nullptr},
-      {GadgetMaxSize, K::SpinField, C::OptionsPage, FIXED("0"), AT(105, 289, 98, 20), DisableMaxSize},
-      {GadgetMinUnitLabel, K::Label, C::OptionsPage, FIXED("Bytes"), AT(210, 262, 73, 20), nullptr},
-      {GadgetMaxUnitLabel, K::Label, C::OptionsPage, FIXED("Bytes"), AT(210, 292, 73, 20), nullptr},
-      {GadgetAlwaysOnTop, K::CheckBox, C::OptionsPage, TEXT(TextAlwaysOnTop), AT(455, 236, p.TW() + 20, 20), nullptr},
-      {GadgetHighPriority, K::CheckBox, C::OptionsPage, TEXT(TextHighPriority), AT(455, 266, p.TW() + 20, 20), nullptr},
-      {GadgetMethodLabel, K::Label, C::OptionsPage, TEXT(TextMethod), AT(465, 115, p.TW() + 20, 22), nullptr},
-      {GadgetMd5, K::CheckBox, C::OptionsPage, FIXED("MD5"), AT(p.x(37) + p.w(37) + 10, 115, p.TW() + 20, 22), nullptr},
-      {GadgetCrc32, K::CheckBox, C::OptionsPage, FIXED("CRC32"), AT(p.x(38) + p.w(38) + 10, 115, p.TW() + 20, 22), nullptr},
-      {GadgetSha1, K::CheckBox, C::OptionsPage, FIXED("SHA1"), AT(p.x(39) + p.w(39) + 10, 115, p.TW() + 20, 22),
-       CheckAndDisableMd5},
-      {GadgetFileTypes, K::CheckBox, C::OptionsPage, TEXT(TextFileTypes), AT(455, 65, p.TW() + 20, 20), nullptr},
-      {GadgetFileTypesInput, K::TextField, C::OptionsPage, None, AT(p.x(35) + p.w(35) + 10, 65, 170, 20), nullptr},
-      {GadgetResults, K::ResultList, C::ResultsPage, None, AT(3, 5, 770, 310), nullptr},
-      {GadgetSelectAll, K::Button, C::ResultsPage, TEXT(TextSelectAll), AT(7, 317, 145, 22), nullptr},
+       PLACE(RightOf(p, GadgetDirectoryInput) + 10, p.y(GadgetDirectoryLabel),
+             p.W - RightOf(p, GadgetDirectoryInput) - 40, p.h(GadgetDirectoryLabel)),
+       nullptr},
+      {GadgetSearchListFrame, K::Frame, C::Window, None, PLACE(5, 50, p.W - 10, 88), nullptr},
+      {GadgetAdd, K::Button, C::Window, TEXT(TextAdd), PLACE(10, 55, 105, 36), nullptr},
+      {GadgetRemove, K::Button, C::Window, TEXT(TextRemove), PLACE(10, 96, 105, 36), nullptr},
+      {GadgetSearchList, K::ListBox, C::Window, None,
+       PLACE(RightOf(p, GadgetAdd) + 10, 55, p.W - p.w(GadgetAdd) - 40, 76), nullptr},
+      {GadgetPanel, K::Panel, C::Window, None, PLACE(10, 153, p.W - 20, 383), nullptr},
+      {GadgetSearchOptionsFrame, K::Frame, C::OptionsPage, TEXT(TextSearchOptions), PLACE(15, 25, 745, 143), nullptr},
+      {GadgetSubdirs, K::CheckBox, C::OptionsPage, TEXT(TextSubdirectories), PLACE(65, 85, p.TW() + kBoxRoom, 20),
+       nullptr},
+      {GadgetOtherOptionsFrame, K::Frame, C::OptionsPage, TEXT(TextOtherOptions), PLACE(15, 186, 745, 143), nullptr},
+      {GadgetSizeLimit, K::CheckBox, C::OptionsPage, TEXT(TextSizeLimit), PLACE(65, 226, p.TW() + kBoxRoom, 20),
+       nullptr},
+      {GadgetMinLabel, K::Label, C::OptionsPage, FIXED("Min."), PLACE(65, 262, 73, 20), nullptr},
+      {GadgetMinSize, K::SpinField, C::OptionsPage, FIXED("0"), PLACE(105, 259, 98, 20), DisableMinSize},
+      {GadgetMaxLabel, K::Label, C::OptionsPage, FIXED("Max."), PLACE(65, 292, 73, 20), nullptr},
+      {GadgetMaxSize, K::SpinField, C::OptionsPage, FIXED("0"), PLACE(105, 289, 98, 20), DisableMaxSize},
+      {GadgetMinUnitLabel, K::Label, C::OptionsPage, FIXED("Bytes"), PLACE(210, 262, 73, 20), nullptr},
+      {GadgetMaxUnitLabel, K::Label, C::OptionsPage, FIXED("Bytes"), PLACE(210, 292, 73, 20), nullptr},
+      {GadgetAlwaysOnTop, K::CheckBox, C::OptionsPage, TEXT(TextAlwaysOnTop), PLACE(455, 236, p.TW() + kBoxRoom, 20),
+       nullptr},
+      {GadgetHighPriority, K::CheckBox, C::OptionsPage, TEXT(TextHighPriority),
+       PLACE(455, 266, p.TW() + kBoxRoom, 20), nullptr},
+      {GadgetMethodLabel, K::Label, C::OptionsPage, TEXT(TextMethod), PLACE(465, 115, p.TW() + kBoxRoom, 22), nullptr},
+      {GadgetMd5, K::CheckBox, C::OptionsPage, FIXED("MD5"),
+       PLACE(RightOf(p, GadgetMethodLabel) + kMethodGap, 115, p.TW() + kBoxRoom, 22), nullptr},
+      {GadgetCrc32, K::CheckBox, C::OptionsPage, FIXED("CRC32"),
+       PLACE(RightOf(p, GadgetMd5) + kMethodGap, 115, p.TW() + kBoxRoom, 22), nullptr},
+      {GadgetSha1, K::CheckBox, C::OptionsPage, FIXED("SHA1"),
+       PLACE(RightOf(p, GadgetCrc32) + kMethodGap, 115, p.TW() + kBoxRoom, 22), CheckAndDisableMd5},
+      {GadgetFileTypes, K::CheckBox, C::OptionsPage, TEXT(TextFileTypes), PLACE(455, 65, p.TW() + kBoxRoom, 20),
+       nullptr},
+      {GadgetFileTypesInput, K::TextField, C::OptionsPage, None, PLACE(RightOf(p, GadgetFileTypes) + 10, 65, 170, 20),
+       nullptr},
+      {GadgetResults, K::ResultList, C::ResultsPage, None, PLACE(3, 5, 770, 310), nullptr},
+      {GadgetSelectAll, K::Button, C::ResultsPage, TEXT(TextSelectAll), PLACE(7, 317, 145, 22), nullptr},
       {GadgetSelectAllButOne, K::Button, C::ResultsPage, TEXT(TextSelectAllButOne),
-       AT(p.x(20) + p.w(20) + 9, 317, 145, 22), nullptr},
+       PLACE(RightOf(p, GadgetSelectAll) + kMacButtonGap, 317, 145, 22), nullptr},
       {GadgetReverseSelection, K::Button, C::ResultsPage, TEXT(TextReverseSelection),
-       AT(p.x(32) + p.w(32) + 9, 317, 145, 22), nullptr},
-      {GadgetClearList, K::Button, C::ResultsPage, TEXT(TextClearList), AT(p.x(21) + p.w(21) + 9, 317, 145, 22), nullptr},
+       PLACE(RightOf(p, GadgetSelectAllButOne) + kMacButtonGap, 317, 145, 22), nullptr},
+      {GadgetClearList, K::Button, C::ResultsPage, TEXT(TextClearList),
+       PLACE(RightOf(p, GadgetReverseSelection) + kMacButtonGap, 317, 145, 22), nullptr},
       {GadgetDeleteSelected, K::Button, C::ResultsPage, TEXT(TextDeleteSelected),
-       AT(p.x(33) + p.w(33) + 9 - 2, 317, 145, 22), nullptr},
-      {GadgetProgress, K::ProgressBar, C::Window, None, AT(10, p.H - 60, p.W - 20, 20), nullptr},
-      {GadgetStart, K::Button, C::Window, FIXED("Start"), AT(10, p.H - 35, 255, 25), nullptr},
-      {GadgetMacPause, K::Button, C::Window, FIXED("Pause"), AT(272, p.H - 35, 255, 25), nullptr},
-      {GadgetStop, K::Button, C::Window, FIXED("Stop"), AT(535, p.y(25), 255, 25), nullptr},
+       PLACE(RightOf(p, GadgetClearList) + kMacButtonGap - 2, 317, 145, 22), nullptr},
+      {GadgetProgress, K::ProgressBar, C::Window, None, PLACE(10, p.H - 60, p.W - 20, 20), nullptr},
+      {GadgetStart, K::Button, C::Window, FIXED("Start"), PLACE(10, p.H - 35, 255, 25), nullptr},
+      {GadgetMacPause, K::Button, C::Window, FIXED("Pause"), PLACE(272, p.H - 35, 255, 25), nullptr},
+      {GadgetStop, K::Button, C::Window, FIXED("Stop"), PLACE(535, p.y(GadgetStart), 255, 25), nullptr},
   };
   return rows;
 }
@@ -128,6 +165,8 @@ const std::vector<ControlRow>& MacControls() {
 #undef TEXT
 #undef FIXED
 #undef AT
+#undef BOXED
+#undef PLACE
 
 const std::vector<ColumnRow>& ResultColumns() {
   static const std::vector<ColumnRow> columns = {
@@ -168,6 +207,23 @@ const std::vector<TooltipRow>& Tooltips() {
   return tips;
 }
 
+int Rescaled(int pixels, int fromDpi, int toDpi) {
+  // Whole numbers throughout, so a half is a half and goes to the even side.
+  const long long scaled = static_cast<long long>(pixels) * toDpi;
+  long long whole = scaled / fromDpi;
+  long long rest = scaled % fromDpi;
+  if (rest < 0) {
+    whole -= 1;
+    rest += fromDpi;
+  }
+  if (2 * rest > fromDpi || (2 * rest == fromDpi && whole % 2 != 0)) whole += 1;
+  return static_cast<int>(whole);
+}
+
+int Scaled(int length, int dpi) { return Rescaled(length, kLayoutDpi, dpi); }
+
+Extent Scaled(Extent extent, int dpi) { return {Scaled(extent.width, dpi), Scaled(extent.height, dpi)}; }
+
 void BuildControls(WindowHost& host, SearchFlavour flavour, const UiTexts& texts, Placer& placer) {
   const bool mac = flavour == SearchFlavour::Mac;
   const auto& rows = mac ? MacControls() : WindowsControls();
@@ -184,7 +240,7 @@ void BuildControls(WindowHost& host, SearchFlavour flavour, const UiTexts& texts
     host.CreateControl(row.gadget, row.kind, place, placer.own);
     if (row.gadget == GadgetResults)
       for (const ColumnRow& column : ResultColumns())
-        host.AddColumn(GadgetResults, column.title(texts), mac ? column.macWidth : column.windowsWidth);
+        host.AddColumn(GadgetResults, column.title(texts), mac ? column.macWidth : placer.S(column.windowsWidth));
     if (row.after) row.after(host);
   }
   host.SetEnabled(GadgetFileTypesInput, false);
@@ -194,6 +250,17 @@ void BuildControls(WindowHost& host, SearchFlavour flavour, const UiTexts& texts
     if (mac && (tip.gadget == GadgetHidden || tip.gadget == GadgetSystem)) continue;
     host.SetToolTip(mac && tip.gadget == GadgetPause ? GadgetMacPause : tip.gadget, texts.*tip.text);
   }
+}
+
+void FollowDpi(WindowHost& host, const UiTexts& texts, Placer& placer, int fromDpi) {
+  for (const ControlRow& row : WindowsControls()) {
+    placer.own = row.text(texts);
+    host.SetPlace(row.gadget, row.place(placer));
+  }
+  const int columns = static_cast<int>(ResultColumns().size());
+  for (int column = 0; column < columns; ++column)
+    host.SetColumnWidth(GadgetResults, column,
+                        Rescaled(host.ColumnWidth(GadgetResults, column), fromDpi, placer.dpi));
 }
 
 namespace {
@@ -212,6 +279,8 @@ struct Mover {
   int y(int g) { return host.PlaceOf(g).y; }
   int w(int g) { return host.PlaceOf(g).w; }
   int h(int g) { return host.PlaceOf(g).h; }
+  int Right(int g) { return x(g) + w(g); }
+  int Bottom(int g) { return y(g) + h(g); }
   template <typename F>
   void Set(int g, F change) {
     Rect r = host.PlaceOf(g);
@@ -220,80 +289,133 @@ struct Mover {
   }
 };
 
+// Relayout's written lengths, at kLayoutDpi.
+// Horizontal: what each stretched control leaves of the client width.
+constexpr int kFrameWidthLess = 10;          // the five stacked frames, 5 each side
+constexpr int kOptionsFrameWidthLess = 32;   // the options page's frame and the result list
+constexpr int kGroupWidthLess = 65;          // the two captioned frames on the options page
+constexpr int kDirectoryInputWidthLess = 285;  // the label before it and Browse after it
+constexpr int kBrowseFromRight = 163;
+constexpr int kPanelWidthLess = 20;          // the panel and the progress bar, 10 each side
+constexpr int kSearchListWidthLess = 133;    // Add and Remove's column before it
+// Horizontal: a control after another on the options page.
+constexpr int kSpinAfterLabel = 40;          // a spin field after its label's x
+constexpr int kUnitAfterLabel = 145;         // "Bytes" after its label's x
+constexpr int kFileTypesInputAfterBox = 95;  // the file types text after its box's x
+constexpr int kMethodAfterFileTypes = 15;    // the method label after the file types box's x
+constexpr int kMethodStep = 60;              // SHA1 after MD5, CRC32 after SHA1
+constexpr int kResultButtonGapMore = 1;      // added to a share of the width between result buttons
+// Vertical: a control about the middle of its frame.
+constexpr int kLabelBelowMiddle = 1;         // the directory label
+constexpr int kInputAboveLabel = 2;          // the directory input above the label
+constexpr int kBrowseAboveInput = 1;
+constexpr int kAddAboveMiddle = 36;          // Add and Remove together about the middle
+constexpr int kRemoveBelowAdd = 41;
+constexpr int kListBelowAdd = 1;
+constexpr int kPanelAboveMiddle = 192;       // about half the panel's height
+constexpr int kPanelBelowMiddle = 3;
+constexpr int kBarAboveMiddle = 10;          // half the progress bar's height, and the buttons'
+constexpr int kBarBelowMiddle = 3;
+// Shares of the client area (not scaled): per cent of W and of H.
+constexpr float kCol1Share = 8.0f;
+constexpr float kCol2Share = 55.0f;
+constexpr float kButtonShare = 32.0f;
+constexpr double kPauseShare = 34.0;
+constexpr float kResultButtonShare = 19.0f;  // of the result list's width
+constexpr float kResultGapDivisor = 86.0f;   // W / 86 between result buttons
+constexpr float kDirectoryFrameShare = 6.3f;
+constexpr float kSearchListFrameTimes = 2.5f;  // times the directory frame's height
+constexpr double kPanelFrameShare = 62.5;
+constexpr double kBottomFrameShare = 7.0;
+
 }  // namespace
 
-void Relayout(WindowHost& host, int W, int H) {
+void Relayout(WindowHost& host, int W, int H, int dpi) {
   Mover m{host};
+  auto S = [dpi](int length) { return Scaled(length, dpi); };
+  auto F = [&S](int length) { return static_cast<float>(S(length)); };
   // Horizontal pass. The named quantities are single precision, rounded as
   // each is computed; expressions over them are then taken exactly.
   const float unit = static_cast<float>(W) / 100.0f;
-  const float col1X = unit * 8.0f;
-  const float col2X = unit * 55.0f;
-  const float buttonW = unit * 32.0f;
-  for (int g : {0, 4, 8, 16, 24}) m.Width(g, W - 10);
-  m.Width(10, W - 32);
-  m.Width(11, W - 65);
-  m.Width(15, W - 65);
-  m.Width(2, W - 285);
-  m.X(3, W - 163);
-  m.Width(23, W - 20);
-  m.Width(9, W - 20);
-  m.Width(7, W - 133);
-  m.Width(19, W - 32);
-  for (int g : {12, 13, 14, 17, 28}) m.X(g, Nearest(col1X));
-  m.X(18, m.x(28) + 40);
-  m.X(128, m.x(28));
-  m.X(118, m.x(18));
-  m.X(29, m.x(28) + 145);
-  m.X(129, m.x(28) + 145);
-  for (int g : {30, 31, 35}) m.X(g, Nearest(col2X));
-  m.X(36, m.x(35) + 95);
-  m.Width(25, Nearest(buttonW));
-  m.X(26, Nearest(static_cast<double>(unit) * 34.0));
-  m.Width(26, Nearest(buttonW));
-  m.X(37, m.x(35) + 15);
-  m.X(38, m.x(37) + m.w(37) + 10);
-  m.X(40, m.x(38) + 60);
-  m.X(39, m.x(40) + 60);
-  const int gap = m.x(26) - (m.x(25) + m.w(25));
-  m.X(27, m.x(26) + m.w(26) + gap);
-  m.Width(27, Nearest(buttonW));
-  const float barW = static_cast<float>(m.w(19)) / 100.0f * 19.0f;
-  const float gap86 = static_cast<float>(W) / 86.0f;
-  m.Width(20, Nearest(barW));
-  const int pairs[][2] = {{20, 32}, {32, 21}, {21, 33}, {33, 22}};
-  for (const auto& pair : pairs) {
-    m.X(pair[1], Nearest(static_cast<double>(m.x(pair[0]) + m.w(pair[0])) + static_cast<double>(gap86) + 1.0));
-    m.Width(pair[1], Nearest(barW));
+  const float col1X = unit * kCol1Share;
+  const float col2X = unit * kCol2Share;
+  const float buttonW = unit * kButtonShare;
+  for (int g : {GadgetDirectoryFrame, GadgetSearchListFrame, GadgetPanelFrame, GadgetProgressFrame,
+                GadgetSearchControlFrame})
+    m.Width(g, W - S(kFrameWidthLess));
+  m.Width(GadgetOptionsFrame, W - S(kOptionsFrameWidthLess));
+  m.Width(GadgetSearchOptionsFrame, W - S(kGroupWidthLess));
+  m.Width(GadgetOtherOptionsFrame, W - S(kGroupWidthLess));
+  m.Width(GadgetDirectoryInput, W - S(kDirectoryInputWidthLess));
+  m.X(GadgetBrowse, W - S(kBrowseFromRight));
+  m.Width(GadgetProgress, W - S(kPanelWidthLess));
+  m.Width(GadgetPanel, W - S(kPanelWidthLess));
+  m.Width(GadgetSearchList, W - S(kSearchListWidthLess));
+  m.Width(GadgetResults, W - S(kOptionsFrameWidthLess));
+  for (int g : {GadgetHidden, GadgetSystem, GadgetSubdirs, GadgetSizeLimit, GadgetMaxLabel}) m.X(g, Nearest(col1X));
+  m.X(GadgetMaxSize, m.x(GadgetMaxLabel) + S(kSpinAfterLabel));
+  m.X(GadgetMinLabel, m.x(GadgetMaxLabel));
+  m.X(GadgetMinSize, m.x(GadgetMaxSize));
+  m.X(GadgetMinUnitLabel, m.x(GadgetMaxLabel) + S(kUnitAfterLabel));
+  m.X(GadgetMaxUnitLabel, m.x(GadgetMaxLabel) + S(kUnitAfterLabel));
+  for (int g : {GadgetAlwaysOnTop, GadgetHighPriority, GadgetFileTypes}) m.X(g, Nearest(col2X));
+  m.X(GadgetFileTypesInput, m.x(GadgetFileTypes) + S(kFileTypesInputAfterBox));
+  m.Width(GadgetStart, Nearest(buttonW));
+  m.X(GadgetPause, Nearest(static_cast<double>(unit) * kPauseShare));
+  m.Width(GadgetPause, Nearest(buttonW));
+  m.X(GadgetMethodLabel, m.x(GadgetFileTypes) + S(kMethodAfterFileTypes));
+  m.X(GadgetMd5, m.Right(GadgetMethodLabel) + S(kMethodGap));
+  m.X(GadgetSha1, m.x(GadgetMd5) + S(kMethodStep));
+  m.X(GadgetCrc32, m.x(GadgetSha1) + S(kMethodStep));
+  const int gap = m.x(GadgetPause) - m.Right(GadgetStart);
+  m.X(GadgetStop, m.Right(GadgetPause) + gap);
+  m.Width(GadgetStop, Nearest(buttonW));
+  const float barW = static_cast<float>(m.w(GadgetResults)) / 100.0f * kResultButtonShare;
+  const float gap86 = static_cast<float>(W) / kResultGapDivisor;
+  m.Width(GadgetSelectAll, Nearest(barW));
+  const int resultButtons[] = {GadgetSelectAll, GadgetSelectAllButOne, GadgetReverseSelection, GadgetClearList,
+                               GadgetDeleteSelected};
+  for (std::size_t i = 1; i < std::size(resultButtons); ++i) {
+    const int before = resultButtons[i - 1];
+    m.X(resultButtons[i], Nearest(static_cast<double>(m.Right(before)) + static_cast<double>(gap86) +
+                                  S(kResultButtonGapMore)));
+    m.Width(resultButtons[i], Nearest(barW));
   }
 
-  // Vertical pass.
+  // Vertical pass: the five frames stack from the top, each control about
+  // the middle of its frame.
   const float hUnit = static_cast<float>(H) / 100.0f;
-  m.Height(0, Nearest(static_cast<double>(hUnit) * static_cast<double>(6.3f)));
-  float t = static_cast<float>(m.h(0)) / 2.0f - static_cast<float>(m.h(1)) / 2.0f;
-  m.Y(1, Nearest(static_cast<double>(m.y(0)) + static_cast<double>(t) + 1.0));
-  m.Y(2, m.y(1) - 2);
-  m.Y(3, m.y(2) - 1);
-  t = static_cast<float>(m.h(0)) * 2.5f;
-  m.Y(4, m.y(0) + m.h(0));
-  m.Height(4, Nearest(t));
-  t = static_cast<float>(m.h(4)) / 2.0f - 36.0f;
-  m.Y(5, Nearest(static_cast<double>(m.y(4)) + static_cast<double>(t)));
-  m.Y(6, m.y(5) + 41);
-  m.Y(7, m.y(5) + 1);
-  t = static_cast<float>(static_cast<double>(H) / 100.0 * 62.5);
-  m.Y(8, m.y(4) + m.h(4));
-  m.Height(8, Nearest(t));
-  t = static_cast<float>(m.h(8)) / 2.0f - 192.0f;
-  m.Y(9, Nearest(static_cast<double>(m.y(8)) + static_cast<double>(t) + 3.0));
-  t = static_cast<float>(static_cast<double>(H) / 100.0 * 7.0);
-  m.Y(16, m.y(8) + m.h(8));
-  m.Height(16, Nearest(t));
-  t = static_cast<float>(m.h(16)) / 2.0f - 10.0f;
-  m.Y(23, Nearest(static_cast<double>(m.y(16)) + static_cast<double>(t) + 3.0));
-  m.Y(24, m.y(16) + m.h(16));
-  m.Height(24, m.h(16));
-  for (int g : {25, 27, 26}) m.Y(g, Nearest(static_cast<double>(m.y(24)) + static_cast<double>(t)));
+  m.Height(GadgetDirectoryFrame, Nearest(static_cast<double>(hUnit) * static_cast<double>(kDirectoryFrameShare)));
+  float t = static_cast<float>(m.h(GadgetDirectoryFrame)) / 2.0f - static_cast<float>(m.h(GadgetDirectoryLabel)) / 2.0f;
+  m.Y(GadgetDirectoryLabel,
+      Nearest(static_cast<double>(m.y(GadgetDirectoryFrame)) + static_cast<double>(t) + S(kLabelBelowMiddle)));
+  m.Y(GadgetDirectoryInput, m.y(GadgetDirectoryLabel) - S(kInputAboveLabel));
+  m.Y(GadgetBrowse, m.y(GadgetDirectoryInput) - S(kBrowseAboveInput));
+
+  t = static_cast<float>(m.h(GadgetDirectoryFrame)) * kSearchListFrameTimes;
+  m.Y(GadgetSearchListFrame, m.Bottom(GadgetDirectoryFrame));
+  m.Height(GadgetSearchListFrame, Nearest(t));
+  t = static_cast<float>(m.h(GadgetSearchListFrame)) / 2.0f - F(kAddAboveMiddle);
+  m.Y(GadgetAdd, Nearest(static_cast<double>(m.y(GadgetSearchListFrame)) + static_cast<double>(t)));
+  m.Y(GadgetRemove, m.y(GadgetAdd) + S(kRemoveBelowAdd));
+  m.Y(GadgetSearchList, m.y(GadgetAdd) + S(kListBelowAdd));
+
+  t = static_cast<float>(static_cast<double>(H) / 100.0 * kPanelFrameShare);
+  m.Y(GadgetPanelFrame, m.Bottom(GadgetSearchListFrame));
+  m.Height(GadgetPanelFrame, Nearest(t));
+  t = static_cast<float>(m.h(GadgetPanelFrame)) / 2.0f - F(kPanelAboveMiddle);
+  m.Y(GadgetPanel, Nearest(static_cast<double>(m.y(GadgetPanelFrame)) + static_cast<double>(t) + S(kPanelBelowMiddle)));
+
+  t = static_cast<float>(static_cast<double>(H) / 100.0 * kBottomFrameShare);
+  m.Y(GadgetProgressFrame, m.Bottom(GadgetPanelFrame));
+  m.Height(GadgetProgressFrame, Nearest(t));
+  t = static_cast<float>(m.h(GadgetProgressFrame)) / 2.0f - F(kBarAboveMiddle);
+  m.Y(GadgetProgress, Nearest(static_cast<double>(m.y(GadgetProgressFrame)) + static_cast<double>(t) + S(kBarBelowMiddle)));
+  m.Y(GadgetSearchControlFrame, m.Bottom(GadgetProgressFrame));
+  m.Height(GadgetSearchControlFrame, m.h(GadgetProgressFrame));
+  // The search buttons as far below their frame's top as the bar is below its own.
+  for (int g : {GadgetStart, GadgetStop, GadgetPause})
+    m.Y(g, Nearest(static_cast<double>(m.y(GadgetSearchControlFrame)) + static_cast<double>(t)));
 }
 
 }  // namespace vantrel

@@ -33,21 +33,24 @@ bool Program::StartUp() {
   currentFolder_ = host_.WorkingDirectory();
   AddTrailingSeparator(currentFolder_);
 
-  const Extent client = IsMac() ? kMacClient : kWindowsClient;
+  // The sizable window opens at the size written for its monitor's DPI; the
+  // fixed one is given in its toolkit's own pixels.
+  const Extent client = IsMac() ? kMacClient : Scaled(kWindowsClient, host_.Dpi());
   if (!host_.OpenWindow(texts_.TextWindowTitle, client.width, client.height, !IsMac())) {
     EndSequence();
     return false;
   }
   host_.SetEventSink(this);
+  dpi_ = IsMac() ? kLayoutDpi : host_.Dpi();
   const Extent opened = host_.ClientSize();
   std::function<int(const Text&)> width = [this](const Text& t) { return TextWidthOf(t); };
   std::function<int(const Text&)> height = [this](const Text& t) { return TextHeightOf(t); };
-  Placer placer(host_, opened.width, opened.height, width, height);
+  Placer placer(host_, opened.width, opened.height, width, height, dpi_);
   BuildControls(host_, flavour_, texts_, placer);
   if (IsMac()) {
     host_.ShowAndActivate();
   } else {
-    host_.SetSizeLimits(kSmallestClient, host_.ScreenSize());
+    host_.SetSizeLimits(Scaled(kSmallestClient, dpi_), host_.ScreenSize());
     // The window's first size event: the controls take their places for the
     // opening size before the user can act.
     OnSizeEvent();
@@ -108,7 +111,24 @@ void Program::OnSizeEvent() {
   });
 }
 
-void Program::Relayout(int width, int height) { vantrel::Relayout(host_, width, height); }
+void Program::Relayout(int width, int height) { vantrel::Relayout(host_, width, height, dpi_); }
+
+void Program::OnDpiChange() {
+  if (ended_ || IsMac()) return;
+  const int from = dpi_;
+  const int to = host_.Dpi();
+  if (to <= 0 || to == from) return;
+  dpi_ = to;
+  // Every control where a window opened at the new DPI would have it, then
+  // stretched for the size the window is given next.
+  const Extent client = host_.ClientSize();
+  std::function<int(const Text&)> width = [this](const Text& t) { return TextWidthOf(t); };
+  std::function<int(const Text&)> height = [this](const Text& t) { return TextHeightOf(t); };
+  Placer placer(host_, client.width, client.height, width, height, dpi_);
+  FollowDpi(host_, texts_, placer, from);
+  host_.SetSizeLimits(Scaled(kSmallestClient, dpi_), host_.ScreenSize());
+  OnSizeEvent();
+}
 
 void Program::OnCloseRequest() { EndSequence(); }
 

@@ -16,6 +16,7 @@
 #include "ui/checked_stake.hpp"
 #include "ui/gadgets.hpp"
 #include "ui/keep_rules.hpp"
+#include "ui/layout.hpp"
 #include "ui/ui_texts.hpp"
 #include "ui/window_host.hpp"
 
@@ -55,6 +56,7 @@ class Program final : public SearchWindow, public WindowEvents {
   // WindowEvents: what the window layer reports.
   void OnControlEvent(int gadget) override;
   void OnSizeEvent() override;
+  void OnDpiChange() override;
   void OnCloseRequest() override;
   void OnRowAction(int gadget, RowAction action, int row) override;
   void OnDrop(const std::vector<Text>& paths) override;
@@ -144,7 +146,8 @@ class Program final : public SearchWindow, public WindowEvents {
   // The Mac programs' delete question: 6 for Yes, 7 for No.
   int ConfirmDeleteFiles();
 
-  // Lays the controls out for a client area of width x height (the sizable window).
+  // Lays the controls out for a client area of width x height (the sizable
+  // window), at the DPI they were placed for.
   void Relayout(int width, int height);
 
   const UiTexts& Texts() const { return texts_; }
@@ -219,6 +222,7 @@ class Program final : public SearchWindow, public WindowEvents {
   const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   SearchControl search_;
   bool relayoutQueued_ = false;
+  int dpi_ = kLayoutDpi;  // the DPI the controls are placed for
   bool ended_ = false;
   bool busy_ = false;  // the bar shows its busy state
 };

@@ -71,6 +71,11 @@ class WindowEvents {
   virtual void OnControlEvent(int gadget) = 0;
   // The client area changed size (shown, resized, maximised, restored).
   virtual void OnSizeEvent() = 0;
+  // The window now stands at another DPI (it moved to another monitor, or the
+  // monitor's scale changed): Dpi() tells the new one and MeasureText measures
+  // in the font made for it. The layer moves the window to the size the
+  // system asks for right after this, which reports a size event.
+  virtual void OnDpiChange() = 0;
   // The user asked to close the window.
   virtual void OnCloseRequest() = 0;
   // A person acted on a row of a list (row is a valid row number).
@@ -94,6 +99,10 @@ class WindowHost {
   virtual Extent ClientSize() = 0;
   // The primary display's size in pixels.
   virtual Extent ScreenSize() = 0;
+  // The dots per inch of the monitor the window is on (before it is open: of
+  // the monitor it opens on). A toolkit that places controls in its own
+  // device-independent pixels and scales them itself keeps 96.
+  virtual int Dpi() { return 96; }
   // Limits the client area's size (the layer adds its frame and caption).
   virtual void SetSizeLimits(Extent smallest, Extent largest) = 0;
   // Shows the window and makes it the active one.
@@ -121,6 +130,10 @@ class WindowHost {
   virtual void EndTabs(int panel) = 0;
   // Adds a column to the result list.
   virtual void AddColumn(int gadget, const Text& title, int width) = 0;
+  // A column's width in pixels now (the user may have changed it), and
+  // setting it (column 0 is the first added).
+  virtual int ColumnWidth(int gadget, int column) = 0;
+  virtual void SetColumnWidth(int gadget, int column, int width) = 0;
   // Attaches a tooltip to a control.
   virtual void SetToolTip(int gadget, const Text& text) = 0;
   // The extent of a text drawn in the window's font; 0 x 0 for "".

@@ -498,6 +498,17 @@ void QtWindowHost::AddColumn(int gadget, const Text& title, int width) {
   static_cast<QTableView*>(c->widget)->setColumnWidth(model.columnCount() - 1, width);
 }
 
+// The program's columns follow the check-box column.
+int QtWindowHost::ColumnWidth(int gadget, int column) {
+  const Control* c = Taking(gadget, ControlOperation::Columns);
+  return c ? static_cast<QTableView*>(c->widget)->columnWidth(column + 1) : 0;
+}
+
+void QtWindowHost::SetColumnWidth(int gadget, int column, int width) {
+  if (const Control* c = Taking(gadget, ControlOperation::Columns))
+    static_cast<QTableView*>(c->widget)->setColumnWidth(column + 1, width);
+}
+
 void QtWindowHost::SetToolTip(int gadget, const Text& text) {
   if (QWidget* w = WidgetOf(gadget)) w->setToolTip(ToQString(text));
 }

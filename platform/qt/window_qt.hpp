@@ -50,6 +50,8 @@ class QtWindowHost : public WindowHost {
   void AddTab(int panel, const Text& title) override;
   void EndTabs(int panel) override;
   void AddColumn(int gadget, const Text& title, int width) override;
+  int ColumnWidth(int gadget, int column) override;
+  void SetColumnWidth(int gadget, int column, int width) override;
   void SetToolTip(int gadget, const Text& text) override;
   Extent MeasureText(const Text& text) override;
 

@@ -256,6 +256,17 @@ void Win32Window::AddColumn(int gadget, const Text& title, int width) {
   ++control->columns;
 }
 
+int Win32Window::ColumnWidth(int gadget, int column) {
+  Control* control = FindFor(gadget, ControlOperation::Columns);
+  if (control == nullptr) return 0;
+  return static_cast<int>(SendMessageW(control->hwnd, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+}
+
+void Win32Window::SetColumnWidth(int gadget, int column, int width) {
+  if (Control* control = FindFor(gadget, ControlOperation::Columns))
+    SendMessageW(control->hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(width, 0));
+}
+
 void Win32Window::SetToolTip(int gadget, const Text& text) {
   Control* control = Find(gadget);
   if (control == nullptr || toolTips_ == nullptr) return;

@@ -24,6 +24,46 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"VantrelWindow";
 
+// The per-monitor calls of Windows 8.1 and 10, looked up when first needed:
+// Windows 7 has one DPI for the whole system, which the screen reports.
+template <typename Function>
+Function LookUp(const wchar_t* library, const char* name) {
+  HMODULE module = GetModuleHandleW(library);
+  if (module == nullptr) module = LoadLibraryW(library);
+  FARPROC found = module != nullptr ? GetProcAddress(module, name) : nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+int SystemDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The effective DPI of the primary monitor, where the window opens.
+int PrimaryMonitorDpi() {
+  using GetDpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const auto getDpiForMonitor = LookUp<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
+  UINT x = 0;
+  UINT y = 0;
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+  if (getDpiForMonitor != nullptr &&
+      SUCCEEDED(getDpiForMonitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), kEffectiveDpi, &x, &y)) && y > 0)
+    return static_cast<int>(y);
+  return SystemDpi();
+}
+
+// The DPI of the monitor the window is on.
+int WindowDpi(HWND window) {
+  using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = LookUp<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
+  if (getDpiForWindow != nullptr) {
+    if (const UINT dpi = getDpiForWindow(window); dpi > 0) return static_cast<int>(dpi);
+  }
+  return SystemDpi();
+}
+
 }  // namespace
 
 Win32Window::Win32Window() {
@@ -71,6 +111,7 @@ bool Win32Window::OpenWindow(const Text& title, int width, int height, bool siza
   style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   if (sizable) style_ |= WS_THICKFRAME | WS_MAXIMIZEBOX;
   exStyle_ = WS_EX_CONTROLPARENT;
+  dpi_ = PrimaryMonitorDpi();
   Extent outer = OuterSize({width, height});
   Extent screen = ScreenSize();
   outer.width = std::min(outer.width, screen.width);
@@ -83,18 +124,15 @@ bool Win32Window::OpenWindow(const Text& title, int width, int height, bool siza
   // yet, and the program lays its controls out for the size it reads.
   ShowWindow(window_, SW_SHOWNORMAL);
 
-  // The UI font: Verdana, 8 points at the screen's vertical resolution.
+  dpi_ = WindowDpi(window_);
+
+  // Text is measured off screen in the UI font.
   HDC screenDc = GetDC(nullptr);
-  int pixelsPerInch = GetDeviceCaps(screenDc, LOGPIXELSY);
-  font_ = CreateFontW(-MulDiv(8, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                      L"Verdana");
-  // Text is measured off screen in that font.
   measuring_ = CreateCompatibleDC(screenDc);
   measuringBitmap_ = CreateCompatibleBitmap(screenDc, 800, 600);
   measuringOldBitmap_ = SelectObject(measuring_, measuringBitmap_);
-  measuringOld_ = SelectObject(measuring_, font_);
   ReleaseDC(nullptr, screenDc);
+  MakeFont(dpi_);
 
   toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
@@ -123,9 +161,50 @@ bool Win32Window::OpenWindow(const Text& title, int width, int height, bool siza
 }
 
 Extent Win32Window::OuterSize(Extent client) const {
+  using AdjustForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjustForDpi = LookUp<AdjustForDpiCall>(L"user32.dll", "AdjustWindowRectExForDpi");
   RECT rect{0, 0, client.width, client.height};
-  AdjustWindowRectEx(&rect, style_, FALSE, exStyle_);
+  // The frame and caption at the window's DPI, which after a move to another
+  // monitor need not be the system's.
+  if (adjustForDpi == nullptr || dpi_ <= 0 || !adjustForDpi(&rect, style_, FALSE, exStyle_, static_cast<UINT>(dpi_)))
+    AdjustWindowRectEx(&rect, style_, FALSE, exStyle_);
   return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void Win32Window::MakeFont(int dpi) {
+  // The UI font: Verdana, 8 points at the monitor's resolution.
+  HFONT font = CreateFontW(-MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                           L"Verdana");
+  if (font == nullptr) return;
+  HGDIOBJ replaced = SelectObject(measuring_, font);
+  if (font_ == nullptr) measuringOld_ = replaced;
+  font_ = font;
+}
+
+int Win32Window::Dpi() { return dpi_ > 0 ? dpi_ : PrimaryMonitorDpi(); }
+
+void Win32Window::FollowDpi(int dpi, const RECT& suggested) {
+  if (dpi <= 0 || window_ == nullptr) return;
+  HideCellTips();
+  HFONT old = font_;
+  dpi_ = dpi;
+  MakeFont(dpi);
+  if (font_ != old) {
+    const auto font = reinterpret_cast<WPARAM>(font_);
+    for (auto& entry : controls_) {
+      Control& control = entry.second;
+      SendMessageW(control.hwnd, WM_SETFONT, font, TRUE);
+      // The tab strip's height follows the font; the pages go below it.
+      if (control.kind == ControlKind::Panel) PlacePages(control);
+    }
+    for (HWND tips : {toolTips_, cellTip_})
+      if (tips != nullptr) SendMessageW(tips, WM_SETFONT, font, FALSE);
+    if (old != nullptr) DeleteObject(old);
+  }
+  if (events_ != nullptr) events_->OnDpiChange();
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Window::SetEventSink(WindowEvents* events) { events_ = events; }
@@ -261,6 +340,9 @@ LRESULT Win32Window::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
       }
       return 0;
     }
+    case WM_DPICHANGED:
+      FollowDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_CLOSE:
       if (events_ != nullptr) events_->OnCloseRequest();
       else DestroyWindow(window_);

@@ -8,6 +8,12 @@
 // created on a page is placed relative to that page and moves with the panel.
 // The result list owns no data: it is an LVS_OWNERDATA list view that reads
 // its rows and check marks from a RowTable, so 100,000 rows cost one call.
+//
+// The program is aware of each monitor's DPI (its manifest): the window
+// reports the DPI of the monitor it is on, makes its font for it, and on
+// WM_DPICHANGED makes the font anew, has the program place the controls for
+// the new DPI and takes the size Windows suggests. The DPI comes from the
+// message itself, which is what Windows decided (and what a test sends).
 
 #include <windows.h>
 
@@ -36,6 +42,7 @@ class Win32Window final : public WindowHost {
   void SetEventSink(WindowEvents* events) override;
   Extent ClientSize() override;
   Extent ScreenSize() override;
+  int Dpi() override;
   void SetSizeLimits(Extent smallest, Extent largest) override;
   void ShowAndActivate() override;
   void SetAlwaysOnTop(bool onTop) override;
@@ -49,6 +56,8 @@ class Win32Window final : public WindowHost {
   void AddTab(int panel, const Text& title) override;
   void EndTabs(int panel) override;
   void AddColumn(int gadget, const Text& title, int width) override;
+  int ColumnWidth(int gadget, int column) override;
+  void SetColumnWidth(int gadget, int column, int width) override;
   void SetToolTip(int gadget, const Text& text) override;
   Extent MeasureText(const Text& text) override;
 
@@ -89,6 +98,8 @@ class Win32Window final : public WindowHost {
   // Makes EndProgram call end instead of ending the process.
   void OverrideEnd(std::function<void()> end) { endOverride_ = std::move(end); }
   HWND WindowHandle() const { return window_; }
+  // The font every control shows.
+  HFONT Font() const { return font_; }
   // The control's window (a spin field's text field); nullptr when unknown.
   HWND ControlHandle(int gadget) const;
   // The one tooltip control that holds every control's tip.
@@ -169,6 +180,11 @@ class Win32Window final : public WindowHost {
   void HideCellTip(Control& list);
   void HideCellTips();  // every list's
   Extent OuterSize(Extent client) const;
+  // Makes the UI font for dpi and measures in it from now on.
+  void MakeFont(int dpi);
+  // The window now stands at dpi: the font anew on every control and tip,
+  // the program's places, then the window at the place Windows suggests.
+  void FollowDpi(int dpi, const RECT& suggested);
 
  protected:
   int ShowBox(BoxKind kind, const Text& title, const Text& text) override;
@@ -183,6 +199,7 @@ class Win32Window final : public WindowHost {
   std::optional<Extent> smallest_;
   std::optional<Extent> largest_;
   HFONT font_ = nullptr;
+  int dpi_ = 0;  // the DPI the window stands at; 0 before it is open
   HDC measuring_ = nullptr;
   HBITMAP measuringBitmap_ = nullptr;
   HGDIOBJ measuringOld_ = nullptr;

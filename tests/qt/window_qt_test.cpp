@@ -39,6 +39,7 @@
 #include "engine/file_system.hpp"
 #include "platform/qt/text_qt.hpp"
 #include "platform/qt/window_qt.hpp"
+#include "tests/support/recording_host.hpp"
 #include "tests/support/temp_tree.hpp"
 #include "ui/control_kinds.hpp"
 #include "ui/program.hpp"
@@ -237,43 +238,28 @@ void WindowQtTest::WidgetsSitWhereTheLayoutPutsThem() {
   QCOMPARE(window->font().family(), QStringLiteral("Verdana"));
   QCOMPARE(window->font().pointSize(), 10);
 
-  // Positions that do not depend on measured text, read from the widgets.
-  struct Case {
-    int gadget;
-    QRect place;
-    int tab;  // -1: on the window
-  };
-  const Case cases[] = {
-      {GadgetDirectoryInput, {120, 13, 520, 20}, -1},
-      {GadgetBrowse, {650, 13, 120, 20}, -1},
-      {GadgetSearchList, {125, 55, 655, 76}, -1},
-      {GadgetPanel, {10, 153, 780, 383}, -1},
-      {GadgetProgress, {10, 540, 780, 20}, -1},
-      {GadgetStart, {10, 565, 255, 25}, -1},
-      {GadgetMacPause, {272, 565, 255, 25}, -1},
-      {GadgetStop, {535, 565, 255, 25}, -1},
-      {GadgetMinSize, {105, 259, 98, 20}, kOptionsTab},
-      {GadgetMaxSize, {105, 289, 98, 20}, kOptionsTab},
-      {GadgetResults, {3, 5, 770, 310}, kResultsTab},
-      {GadgetSelectAll, {7, 317, 145, 22}, kResultsTab},
-      {GadgetSelectAllButOne, {161, 317, 145, 22}, kResultsTab},
-      {GadgetReverseSelection, {315, 317, 145, 22}, kResultsTab},
-      {GadgetClearList, {469, 317, 145, 22}, kResultsTab},
-      {GadgetDeleteSelected, {621, 317, 145, 22}, kResultsTab},
-  };
-  for (const Case& c : cases) {
-    QWidget* w = app.host.WidgetOf(c.gadget);
-    QVERIFY2(w, qPrintable(QString::number(c.gadget)));
-    QCOMPARE(w->geometry(), c.place);
-    QWidget* container = c.tab < 0 ? window : app.Panel()->widget(c.tab);
-    QVERIFY2(container->isAncestorOf(w), qPrintable(QString::number(c.gadget)));
+  // Every widget where ui/ puts it: the program once more on a recording
+  // window that measures through this window's font (ui/layout_test owns the
+  // figures), and each on its page.
+  testing::RecordingHost layout;
+  layout.measure = [&](const Text& text) { return app.host.MeasureText(text); };
+  Program laidOut(layout, SearchFlavour::Mac);
+  QVERIFY(laidOut.StartUp());
+  QCOMPARE(layout.controls.size(), std::size_t{37});
+  for (const auto& [gadget, control] : layout.controls) {
+    QWidget* w = app.host.WidgetOf(gadget);
+    QVERIFY2(w, qPrintable(QString::number(gadget)));
+    const Rect& place = control.place;
+    QCOMPARE(w->geometry(), QRect(place.x, place.y, place.w, place.h));
+    QWidget* container = control.container < 0 ? window : app.Panel()->widget(control.container);
+    QVERIFY2(container->isAncestorOf(w), qPrintable(QString::number(gadget)));
   }
   // A page's controls are placed from the page's own corner.
   QWidget* page = app.Panel()->widget(kResultsTab);
   QCOMPARE(app.Results()->mapTo(page, QPoint(0, 0)), QPoint(3, 5));
 
-  // The check boxes and the method label follow the measured widths: the
-  // text's width in the window's font, plus 10, plus 20.
+  // The layer measures a text as the window's font advances it (ui/ adds its
+  // 10 and the box's 20).
   const QFontMetrics metrics(QFont(QStringLiteral("Verdana"), 10));
   auto measured = [&](int gadget) {
     const QString text = gadget == GadgetMethodLabel ? app.Widget<QLabel>(gadget)->text()
@@ -283,11 +269,6 @@ void WindowQtTest::WidgetsSitWhereTheLayoutPutsThem() {
   for (int gadget : {GadgetSubdirs, GadgetSizeLimit, GadgetAlwaysOnTop, GadgetHighPriority, GadgetMethodLabel,
                      GadgetMd5, GadgetCrc32, GadgetSha1, GadgetFileTypes})
     QCOMPARE(app.host.WidgetOf(gadget)->width(), measured(gadget));
-  auto right = [&](int gadget) { return app.host.WidgetOf(gadget)->geometry().right() + 1; };
-  QCOMPARE(app.host.WidgetOf(GadgetMd5)->x(), right(GadgetMethodLabel) + 10);
-  QCOMPARE(app.host.WidgetOf(GadgetCrc32)->x(), right(GadgetMd5) + 10);
-  QCOMPARE(app.host.WidgetOf(GadgetSha1)->x(), right(GadgetCrc32) + 10);
-  QCOMPARE(app.host.WidgetOf(GadgetFileTypesInput)->x(), right(GadgetFileTypes) + 10);
 
   // The result list: the check-box column, then columns 0 to 5.
   const int widths[] = {25, 60, 260, 85, 100, 100, 100};

@@ -3,11 +3,12 @@
 // boxes and the folder chooser are answered from the seam's queues (a box
 // nobody queued an answer for is noted and answered No), and tasks posted for
 // the window's thread wait until the test pumps them. Text extents follow a
-// fixed rule: 7 pixels a character, 13 high. The rows of the lists are kept
+// fixed rule (7 pixels a character, 13 high) unless measure is set. The rows of the lists are kept
 // in RowTables, as the window layers keep them, and a call that the
 // control's kind does not take throws (CheckControlKind with ThrowOnWrongKind).
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,7 @@ class RecordingHost : public WindowHost {
   void SetEventSink(WindowEvents* e) override { events = e; }
   Extent ClientSize() override { return client; }
   Extent ScreenSize() override { return screen; }
+  int Dpi() override { return dpi; }
   void SetSizeLimits(Extent smallest, Extent largest) override {
     minClient = smallest;
     maxClient = largest;
@@ -87,11 +89,18 @@ class RecordingHost : public WindowHost {
   void AddColumn(int gadget, const Text& t, int width) override {
     Taking(gadget, ControlOperation::Columns).columns.push_back({t, width});
   }
+  int ColumnWidth(int gadget, int column) override {
+    return Taking(gadget, ControlOperation::Columns).columns.at(static_cast<std::size_t>(column)).second;
+  }
+  void SetColumnWidth(int gadget, int column, int width) override {
+    Taking(gadget, ControlOperation::Columns).columns.at(static_cast<std::size_t>(column)).second = width;
+  }
   void SetToolTip(int gadget, const Text& t) override {
     controls.at(gadget).tooltip = t;
     tooltipOrder.push_back(gadget);
   }
   Extent MeasureText(const Text& t) override {
+    if (measure) return measure(t);
     return t.empty() ? Extent{0, 0} : Extent{7 * static_cast<int>(t.size()), 13};
   }
 
@@ -199,6 +208,10 @@ class RecordingHost : public WindowHost {
   Text title;
   Extent client{0, 0};
   Extent screen{1920, 1080};
+  int dpi = 96;
+  // When set, texts are measured by it instead of the fixed rule (a test that
+  // lays out as a real window would measures through that window).
+  std::function<Extent(const Text&)> measure;
   Extent minClient{0, 0};
   Extent maxClient{0, 0};
   bool sizable = false;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/ui/app_fixture.hpp"
 #include "ui/layout.hpp"
 
@@ -64,6 +66,197 @@ TEST(Relayout, PlacesTheControlsAtTheSmallestAndTheOpeningSize) {
       EXPECT_EQ(Get(app.host.PlaceOf(f.gadget), f.field), expected) << "control " << f.gadget << " field " << f.field;
     }
   }
+}
+
+// The same figures on monitors of 144 and 192 DPI: every written length
+// scaled by DPI / 96 to the nearest pixel (a half to the even one), the
+// shares of the client area as they are, at the smallest and the opening
+// size scaled alike (810 x 645 is 1215 x 968 and 1620 x 1290; 972 x 700 is
+// 1458 x 1050 and 1944 x 1400).
+struct ScaledFigure {
+  int gadget;
+  Field field;
+  int smallest144;
+  int opening144;
+  int smallest192;
+  int opening192;
+};
+
+const ScaledFigure kScaledFigures[] = {
+    {GadgetDirectoryFrame, Y, 0, 0, 0, 0},
+    {GadgetDirectoryFrame, W, 1200, 1443, 1600, 1924},
+    {GadgetDirectoryFrame, H, 61, 66, 81, 88},
+    {GadgetSearchListFrame, Y, 61, 66, 81, 88},
+    {GadgetSearchListFrame, W, 1200, 1443, 1600, 1924},
+    {GadgetSearchListFrame, H, 152, 165, 202, 220},
+    {GadgetPanelFrame, Y, 213, 231, 283, 308},
+    {GadgetPanelFrame, W, 1200, 1443, 1600, 1924},
+    {GadgetPanelFrame, H, 605, 656, 806, 875},
+    {GadgetProgressFrame, Y, 818, 887, 1089, 1183},
+    {GadgetProgressFrame, W, 1200, 1443, 1600, 1924},
+    {GadgetProgressFrame, H, 68, 74, 90, 98},
+    {GadgetSearchControlFrame, Y, 886, 961, 1179, 1281},
+    {GadgetSearchControlFrame, W, 1200, 1443, 1600, 1924},
+    {GadgetSearchControlFrame, H, 68, 74, 90, 98},
+    {GadgetDirectoryInput, W, 787, 1030, 1050, 1374},
+    {GadgetBrowse, X, 971, 1214, 1294, 1618},
+    {GadgetAdd, Y, 83, 94, 110, 126},
+    {GadgetRemove, Y, 145, 156, 192, 208},
+    {GadgetSearchList, Y, 85, 96, 112, 128},
+    {GadgetSearchList, W, 1015, 1258, 1354, 1678},
+    {GadgetPanel, Y, 232, 275, 308, 368},
+    {GadgetPanel, W, 1185, 1428, 1580, 1904},
+    {GadgetPanel, H, 574, 574, 766, 766},
+    {GadgetProgress, Y, 841, 913, 1120, 1218},
+    {GadgetProgress, W, 1185, 1428, 1580, 1904},
+    {GadgetStart, X, 15, 15, 20, 20},
+    {GadgetStart, Y, 905, 983, 1204, 1310},
+    {GadgetStart, W, 389, 467, 518, 622},
+    {GadgetPause, X, 413, 496, 551, 661},
+    {GadgetPause, Y, 905, 983, 1204, 1310},
+    {GadgetPause, W, 389, 467, 518, 622},
+    {GadgetStop, X, 811, 977, 1082, 1302},
+    {GadgetStop, Y, 905, 983, 1204, 1310},
+    {GadgetStop, W, 389, 467, 518, 622},
+    {GadgetOptionsFrame, W, 1167, 1410, 1556, 1880},
+    {GadgetSearchOptionsFrame, W, 1117, 1360, 1490, 1814},
+    {GadgetOtherOptionsFrame, W, 1117, 1360, 1490, 1814},
+    {GadgetHidden, X, 97, 117, 130, 156},
+    {GadgetSystem, X, 97, 117, 130, 156},
+    {GadgetSubdirs, X, 97, 117, 130, 156},
+    {GadgetSizeLimit, X, 97, 117, 130, 156},
+    {GadgetMaxLabel, X, 97, 117, 130, 156},
+    {GadgetMinLabel, X, 97, 117, 130, 156},
+    {GadgetMaxSize, X, 157, 177, 210, 236},
+    {GadgetMinSize, X, 157, 177, 210, 236},
+    {GadgetMinUnitLabel, X, 315, 335, 420, 446},
+    {GadgetMaxUnitLabel, X, 315, 335, 420, 446},
+    {GadgetAlwaysOnTop, X, 668, 802, 891, 1069},
+    {GadgetHighPriority, X, 668, 802, 891, 1069},
+    {GadgetFileTypes, X, 668, 802, 891, 1069},
+    {GadgetFileTypesInput, X, 810, 944, 1081, 1259},
+    {GadgetResults, W, 1167, 1410, 1556, 1880},
+    {GadgetResults, H, 480, 480, 640, 640},
+    {GadgetSelectAll, X, 3, 3, 4, 4},
+    {GadgetSelectAll, W, 222, 268, 296, 357},
+    {GadgetSelectAllButOne, X, 241, 290, 321, 386},
+    {GadgetSelectAllButOne, W, 222, 268, 296, 357},
+    {GadgetReverseSelection, X, 479, 577, 638, 768},
+    {GadgetReverseSelection, W, 222, 268, 296, 357},
+    {GadgetClearList, X, 717, 864, 955, 1150},
+    {GadgetClearList, W, 222, 268, 296, 357},
+    {GadgetDeleteSelected, X, 955, 1151, 1272, 1532},
+    {GadgetDeleteSelected, W, 222, 268, 296, 357},
+};
+
+// The program on a recording window that reports dpi and measures texts as a
+// font made for it would (7 pixels a character at 96 DPI, 13 high).
+struct ScaledApp {
+  explicit ScaledApp(int dpi, SearchFlavour flavour = SearchFlavour::Windows) {
+    host.dpi = dpi;
+    host.screen = {3840, 2160};
+    host.languageName = TextFromAscii("English");
+    host.measure = [dpi](const Text& t) {
+      return t.empty() ? Extent{0, 0} : Extent{7 * static_cast<int>(t.size()) * dpi / 96, 13 * dpi / 96};
+    };
+    program = std::make_unique<Program>(host, flavour);
+    started = program->StartUp();
+    host.PumpPending();
+  }
+  void ResizeTo(Extent size) {
+    host.client = size;
+    program->OnSizeEvent();
+    host.PumpPending();
+  }
+  testing::RecordingHost host;
+  std::unique_ptr<Program> program;
+  bool started = false;
+};
+
+TEST(Relayout, ScalesEveryWrittenLengthToTheMonitorsDpi) {
+  for (int dpi : {144, 192}) {
+    SCOPED_TRACE(dpi);
+    ScaledApp app(dpi);
+    ASSERT_TRUE(app.started);
+    const Extent opening = dpi == 144 ? Extent{1458, 1050} : Extent{1944, 1400};
+    const Extent smallest = dpi == 144 ? Extent{1215, 968} : Extent{1620, 1290};
+    EXPECT_EQ(app.host.client.width, opening.width);
+    EXPECT_EQ(app.host.client.height, opening.height);
+    EXPECT_EQ(app.host.minClient.width, smallest.width);
+    EXPECT_EQ(app.host.minClient.height, smallest.height);
+    for (Extent size : {opening, smallest, opening}) {
+      SCOPED_TRACE(size.width);
+      app.ResizeTo(size);
+      const bool small = size.width == smallest.width;
+      for (const ScaledFigure& f : kScaledFigures) {
+        const int expected = dpi == 144 ? (small ? f.smallest144 : f.opening144) : (small ? f.smallest192 : f.opening192);
+        EXPECT_EQ(Get(app.host.PlaceOf(f.gadget), f.field), expected) << "control " << f.gadget << " field " << f.field;
+      }
+    }
+    // The measured texts are taken as they are; the lengths written around
+    // them are scaled: "Method" is 6 characters, the box's room 20 and the
+    // gap after the label 10 at 96 DPI.
+    const int text = 7 * 6 * dpi / 96;
+    const Rect label = app.host.PlaceOf(GadgetMethodLabel);
+    EXPECT_EQ(label.w, text + 20 * dpi / 96);
+    EXPECT_EQ(label.h, 13 * dpi / 96 + 2 * dpi / 96);
+    EXPECT_EQ(app.host.PlaceOf(GadgetMd5).x, label.x + label.w + 10 * dpi / 96);
+    EXPECT_EQ(app.host.PlaceOf(GadgetSha1).x, app.host.PlaceOf(GadgetMd5).x + 60 * dpi / 96);
+    // The columns are as wide as written, scaled.
+    const auto& columns = app.host.At(GadgetResults).columns;
+    ASSERT_EQ(columns.size(), 6u);
+    EXPECT_EQ(columns[0].second, 60 * dpi / 96);
+    EXPECT_EQ(columns[1].second, 420 * dpi / 96);
+  }
+}
+
+TEST(Relayout, ScaledLengthsRoundToTheNearestPixelAndAHalfToTheEvenOne) {
+  const struct {
+    int length;
+    int dpi;
+    int scaled;
+  } cases[] = {
+      {645, 96, 645},  {645, 144, 968}, {13, 144, 20},  {15, 144, 22}, {1, 144, 2},   {3, 144, 4},
+      {383, 144, 574}, {10, 120, 12},   {30, 120, 38},  {7, 168, 12},  {810, 192, 1620}, {0, 144, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Scaled(c.length, c.dpi), c.scaled) << c.length << " at " << c.dpi;
+  // From one monitor to another: a column of 179 pixels at 144 DPI is 119.33 at 96.
+  EXPECT_EQ(Rescaled(179, 144, 96), 119);
+  EXPECT_EQ(Rescaled(179, 96, 144), 268);  // 268.5 to the even 268
+  EXPECT_EQ(Rescaled(-3, 96, 144), -4);    // -4.5 to the even -4
+}
+
+TEST(Relayout, ADpiChangePlacesEveryControlAsAWindowOpenedAtTheNewDpiWouldHaveIt) {
+  // A window opened on a 96 DPI monitor, a column widened by the user, then
+  // moved onto one of 192 DPI: it ends where one opened there stands, its
+  // size limits with it, and the widened column keeps its share.
+  testing::RecordingHost moved;
+  moved.screen = {3840, 2160};
+  moved.languageName = TextFromAscii("English");
+  Program program(moved, SearchFlavour::Windows);
+  ASSERT_TRUE(program.StartUp());
+  moved.PumpPending();
+  moved.SetColumnWidth(GadgetResults, 1, 500);
+  const int from = 96;
+  const int to = 192;
+  moved.dpi = to;
+  moved.measure = [to](const Text& t) {
+    return t.empty() ? Extent{0, 0} : Extent{7 * static_cast<int>(t.size()) * to / 96, 13 * to / 96};
+  };
+  program.OnDpiChange();
+  moved.client = {1944, 1400};  // the size Windows suggests, and the window takes
+  program.OnSizeEvent();
+  moved.PumpPending();
+
+  ScaledApp opened(to);
+  opened.ResizeTo({1944, 1400});
+  for (const auto& [gadget, control] : opened.host.controls)
+    EXPECT_EQ(moved.PlaceOf(gadget), control.place) << "control " << gadget;
+  EXPECT_EQ(moved.minClient.width, 1620);
+  EXPECT_EQ(moved.minClient.height, 1290);
+  const auto& columns = moved.At(GadgetResults).columns;
+  EXPECT_EQ(columns[1].second, 500 * to / from);
+  EXPECT_EQ(columns[0].second, 60 * to / from);
 }
 
 TEST(Relayout, PutsTheMethodBoxesMd5Sha1Crc32AfterTheMeasuredLabel) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <ostream>
 #include <thread>
@@ -49,6 +50,10 @@ std::ostream& operator<<(std::ostream& out, const RowEvent& e) {
 struct RecordingEvents : WindowEvents {
   void OnControlEvent(int gadget) override { controls.push_back(gadget); }
   void OnSizeEvent() override { ++sizes; }
+  void OnDpiChange() override {
+    if (onDpiChange) onDpiChange();
+    ++dpiChanges;
+  }
   void OnCloseRequest() override { ++closes; }
   void OnRowAction(int gadget, RowAction action, int row) override { rows.push_back({gadget, action, row}); }
   void OnDrop(const std::vector<Text>& paths) override { drops.push_back(paths); }
@@ -58,6 +63,8 @@ struct RecordingEvents : WindowEvents {
   std::vector<std::vector<Text>> drops;
   int sizes = 0;
   int closes = 0;
+  int dpiChanges = 0;
+  std::function<void()> onDpiChange;  // runs as the change is reported
 };
 
 class WindowLayer : public ::testing::Test {
@@ -300,6 +307,74 @@ TEST_F(WindowLayer, SizeEventsAndTheCloseRequestReachTheProgram) {
   SendMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(events.closes, 1);
   EXPECT_TRUE(IsWindow(window));  // the program decides; the window does not close itself
+}
+
+// The height of the font a window shows, in pixels (negative: the em height).
+LONG FontHeightOf(HWND hwnd) {
+  auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  LOGFONTW described{};
+  if (font == nullptr || GetObjectW(font, sizeof(described), &described) == 0) return 0;
+  return described.lfHeight;
+}
+
+TEST_F(WindowLayer, AMoveToAnotherDpiGivesEveryControlAndTipTheFontForItThenTheSuggestedPlace) {
+  // Wine has one DPI for every monitor and sends no WM_DPICHANGED: the test
+  // sends what Windows sends when the window is dragged onto a monitor of
+  // another scale.
+  host.CreateControl(5, ControlKind::Button, {10, 10, 105, 36}, L"Hinzuf\u00fcgen");
+  host.CreateControl(9, ControlKind::Panel, {10, 60, 400, 200}, L"");
+  host.AddTab(9, L"Optionen");
+  host.CreateControl(17, ControlKind::CheckBox, {5, 5, 150, 20}, L"Gr\u00f6\u00dfenbegrenzung");
+  host.EndTabs(9);
+  host.SetToolTip(5, L"Ordner zur Suchliste hinzuf\u00fcgen");
+  host.PumpPending();
+  const int from = host.Dpi();
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(from, GetDeviceCaps(screen, LOGPIXELSY));  // Wine's one DPI, the prefix's LogPixels
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(FontHeightOf(host.ControlHandle(5)), -MulDiv(8, from, 72));
+  const Extent textBefore = host.MeasureText(L"Gr\u00f6\u00dfenbegrenzung");
+
+  const int to = from * 2;
+  RECT suggested{40, 30, 40 + 700, 30 + 560};
+  int sizesBefore = events.sizes;
+  int dpiSeen = 0;
+  LONG fontSeen = 0;
+  Extent textSeen;
+  // When the program is told, the layer already reports and measures at the new DPI.
+  events.onDpiChange = [&] {
+    dpiSeen = host.Dpi();
+    fontSeen = FontHeightOf(host.ControlHandle(17));
+    textSeen = host.MeasureText(L"Gr\u00f6\u00dfenbegrenzung");
+  };
+  SendMessageW(host.WindowHandle(), WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+  host.PumpPending();
+  EXPECT_EQ(events.dpiChanges, 1);
+  EXPECT_EQ(dpiSeen, to);
+  EXPECT_EQ(host.Dpi(), to);
+  EXPECT_EQ(fontSeen, -MulDiv(8, to, 72));
+  EXPECT_GT(textSeen.width, textBefore.width * 3 / 2);
+  EXPECT_GT(textSeen.height, textBefore.height * 3 / 2);
+  for (int gadget : {5, 9, 17}) EXPECT_EQ(FontHeightOf(host.ControlHandle(gadget)), -MulDiv(8, to, 72)) << gadget;
+  EXPECT_EQ(FontHeightOf(host.ToolTipHandle()), -MulDiv(8, to, 72));
+  EXPECT_EQ(FontHeightOf(host.CellTipHandle()), -MulDiv(8, to, 72));
+  // The window takes the place Windows suggests, which reports a size event.
+  RECT outer{};
+  GetWindowRect(host.WindowHandle(), &outer);
+  EXPECT_EQ(outer.left, suggested.left);
+  EXPECT_EQ(outer.top, suggested.top);
+  EXPECT_EQ(outer.right, suggested.right);
+  EXPECT_EQ(outer.bottom, suggested.bottom);
+  EXPECT_GT(events.sizes, sizesBefore);
+  // The page lies below the tab strip that grew with the font.
+  HWND panel = host.ControlHandle(9);
+  RECT area{};
+  GetClientRect(panel, &area);
+  SendMessageW(panel, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  RECT page{};
+  GetWindowRect(host.PageHandle(9, 0), &page);
+  MapWindowPoints(HWND_DESKTOP, panel, reinterpret_cast<POINT*>(&page), 2);
+  EXPECT_EQ(page.top, area.top);
 }
 
 TEST_F(WindowLayer, ProgressBarMovesOnItsOwnWhileBusyAndShowsValuesAfterwards) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,8 +19,10 @@
 #include "platform/win32/file_id_win32.hpp"
 #include "platform/win32/window_win32.hpp"
 #include "tests/support/drop_win32.hpp"
+#include "tests/support/recording_host.hpp"
 #include "tests/support/temp_tree.hpp"
 #include "ui/gadgets.hpp"
+#include "ui/layout.hpp"
 #include "ui/program.hpp"
 
 namespace vantrel {
@@ -107,53 +110,64 @@ class ProgramWindow : public ::testing::Test {
 
 // --- Places -------------------------------------------------------------------
 
-enum Field { X, Y, W, H };
-
-struct Expected {
-  int gadget;
-  Field field;
-  int opening;   // at 972 x 700
-  int smallest;  // at 810 x 645
-};
-
-int FieldOf(const Rect& r, Field f) { return f == X ? r.x : f == Y ? r.y : f == W ? r.w : r.h; }
-
-const std::vector<Expected>& ExpectedPlaces() {
-  static const std::vector<Expected> table = {
-      // The frames stack from the top.
-      {GadgetDirectoryFrame, W, 962, 800}, {GadgetDirectoryFrame, Y, 0, 0}, {GadgetDirectoryFrame, H, 44, 41},
-      {GadgetSearchListFrame, W, 962, 800}, {GadgetSearchListFrame, Y, 44, 41}, {GadgetSearchListFrame, H, 110, 102},
-      {GadgetPanelFrame, W, 962, 800}, {GadgetPanelFrame, Y, 154, 143}, {GadgetPanelFrame, H, 438, 403},
-      {GadgetProgressFrame, W, 962, 800}, {GadgetProgressFrame, Y, 592, 546}, {GadgetProgressFrame, H, 49, 45},
-      {GadgetSearchControlFrame, W, 962, 800}, {GadgetSearchControlFrame, Y, 641, 591},
-      {GadgetSearchControlFrame, H, 49, 45},
-      // The directory and the search list.
-      {GadgetAdd, Y, 63, 56}, {GadgetRemove, Y, 104, 97}, {GadgetSearchList, Y, 64, 57},
-      {GadgetSearchList, W, 839, 677}, {GadgetBrowse, X, 809, 647}, {GadgetDirectoryInput, W, 687, 525},
-      // The panel, the progress bar and the search buttons.
-      {GadgetPanel, Y, 184, 156}, {GadgetPanel, W, 952, 790}, {GadgetPanel, H, 383, 383},
-      {GadgetProgress, Y, 610, 562}, {GadgetProgress, W, 952, 790},
-      {GadgetStart, Y, 656, 604}, {GadgetPause, Y, 656, 604}, {GadgetStop, Y, 656, 604},
-      {GadgetStart, X, 10, 10}, {GadgetPause, X, 330, 275}, {GadgetStop, X, 650, 540},
-      {GadgetStart, W, 311, 259}, {GadgetPause, W, 311, 259}, {GadgetStop, W, 311, 259},
-      // The Options page.
-      {GadgetHidden, X, 78, 65}, {GadgetSystem, X, 78, 65}, {GadgetSubdirs, X, 78, 65},
-      {GadgetSizeLimit, X, 78, 65}, {GadgetMaxLabel, X, 78, 65}, {GadgetMinLabel, X, 78, 65},
-      {GadgetMinSize, X, 118, 105}, {GadgetMaxSize, X, 118, 105},
-      {GadgetMinUnitLabel, X, 223, 210}, {GadgetMaxUnitLabel, X, 223, 210},
-      {GadgetAlwaysOnTop, X, 535, 446}, {GadgetHighPriority, X, 535, 446}, {GadgetFileTypes, X, 535, 446},
-      {GadgetFileTypesInput, X, 630, 541},
-      {GadgetOptionsFrame, W, 940, 778}, {GadgetSearchOptionsFrame, W, 907, 745},
-      {GadgetOtherOptionsFrame, W, 907, 745},
-      // The Results page.
-      {GadgetResults, W, 940, 778}, {GadgetResults, H, 320, 320},
-      {GadgetSelectAll, X, 2, 2}, {GadgetSelectAllButOne, X, 193, 160}, {GadgetReverseSelection, X, 384, 318},
-      {GadgetClearList, X, 575, 476}, {GadgetDeleteSelected, X, 766, 634},
-      {GadgetSelectAll, W, 179, 148}, {GadgetSelectAllButOne, W, 179, 148}, {GadgetReverseSelection, W, 179, 148},
-      {GadgetClearList, W, 179, 148}, {GadgetDeleteSelected, W, 179, 148},
-  };
-  return table;
+// The DPI the test prefix was made with (tests/win32/at-dpi.sh), so that a run
+// meant for 144 DPI cannot pass at 96; 0 when the prefix is the usual one.
+int PrefixDpi() {
+  wchar_t value[16] = {};
+  return GetEnvironmentVariableW(L"VANTREL_TEST_DPI", value, 16) > 0 ? _wtoi(value) : 0;
 }
+
+std::string Describe(const Rect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+}
+
+// The program once more on a recording window that stands at the real
+// window's DPI and measures texts through the real window's font: what ui/
+// decides for each control. The real window must show the same.
+class Layout {
+ public:
+  Layout(Win32Window& real, const Text& languageName) : real_(real) {
+    host_.dpi = real.Dpi();
+    host_.screen = real.ScreenSize();
+    host_.languageName = languageName;
+    host_.measure = [this](const Text& text) { return real_.MeasureText(text); };
+    program_ = std::make_unique<Program>(host_, SearchFlavour::Windows);
+    EXPECT_TRUE(program_->StartUp());
+  }
+  // The window moved to a monitor of the real window's DPI now.
+  void FollowDpi() {
+    host_.dpi = real_.Dpi();
+    host_.client = real_.ClientSize();
+    program_->OnDpiChange();
+  }
+  // Every control of the real window where ui/ puts it for the real window's
+  // client size, and the result list's columns as wide.
+  void ExpectShownBy(Win32Window& real) {
+    host_.client = real.ClientSize();
+    program_->OnSizeEvent();
+    host_.PumpPending();
+    ASSERT_EQ(host_.controls.size(), 43u);
+    for (const auto& [gadget, control] : host_.controls) {
+      // A spin field is two windows; the layer's place is the pair's.
+      const Rect shown = control.kind == ControlKind::SpinField ? real.PlaceOf(gadget)
+                                                                : PlaceOfWindow(real.ControlHandle(gadget));
+      EXPECT_EQ(shown, control.place) << "gadget " << gadget << ": " << Describe(shown) << " instead of "
+                                      << Describe(control.place) << " at " << host_.dpi << " DPI";
+    }
+    HWND list = real.ControlHandle(GadgetResults);
+    const auto& columns = host_.At(GadgetResults).columns;
+    for (std::size_t column = 0; column < columns.size(); ++column)
+      EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), columns[column].second) << "column " << column;
+  }
+  Extent SmallestClient() const { return host_.minClient; }
+  // The user made a column as wide as width.
+  void WidenColumn(int column, int width) { host_.SetColumnWidth(GadgetResults, column, width); }
+
+ private:
+  Win32Window& real_;
+  testing::RecordingHost host_;
+  std::unique_ptr<Program> program_;
+};
 
 // Each page covers the panel's display area: the panel less its tab strip.
 void ExpectPagesFollowThePanel(Win32Window& host) {
@@ -178,13 +192,18 @@ void ExpectPagesFollowThePanel(Win32Window& host) {
   }
 }
 
-TEST_F(ProgramWindow, ControlsTakeTheirPlacesAtTheOpeningSizeAndAfterAResizeToTheSmallest) {
+TEST_F(ProgramWindow, ControlsStandWhereTheLayoutPutsThemAtTheMonitorsDpi) {
   Open();
+  const int dpi = host.Dpi();
+  if (PrefixDpi() != 0) {
+    EXPECT_EQ(dpi, PrefixDpi());
+  }
   HWND window = host.WindowHandle();
   RECT client{};
   GetClientRect(window, &client);
-  ASSERT_EQ(client.right, 972);
-  ASSERT_EQ(client.bottom, 700);
+  const Extent opening = Scaled(kWindowsClient, dpi);
+  ASSERT_EQ(client.right, opening.width);
+  ASSERT_EQ(client.bottom, opening.height);
   // Centred on the screen, with a sizing border and both boxes.
   RECT outer{};
   GetWindowRect(window, &outer);
@@ -195,25 +214,23 @@ TEST_F(ProgramWindow, ControlsTakeTheirPlacesAtTheOpeningSizeAndAfterAResizeToTh
             static_cast<DWORD>(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_NE(GetClassLongPtrW(window, GCLP_HICON), 0);  // the program's icon
+  // The font every control shows, at the monitor's resolution.
+  LOGFONTW font{};
+  ASSERT_NE(GetObjectW(host.Font(), sizeof(font), &font), 0);
+  EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
+  EXPECT_EQ(Text(font.lfFaceName), L"Verdana");
 
-  for (const Expected& e : ExpectedPlaces()) {
-    EXPECT_EQ(FieldOf(PlaceOfWindow(Handle(e.gadget)), e.field), e.opening)
-        << "gadget " << e.gadget << " field " << e.field << " at 972 x 700";
-  }
-  // The method check boxes stand apart, left to right MD5, SHA1, CRC32.
-  int md5 = PlaceOfWindow(Handle(GadgetMd5)).x;
-  EXPECT_EQ(PlaceOfWindow(Handle(GadgetSha1)).x, md5 + 60);
-  EXPECT_EQ(PlaceOfWindow(Handle(GadgetCrc32)).x, md5 + 120);
+  Layout layout(host, host.UserLanguageName());
+  layout.ExpectShownBy(host);
   ExpectPagesFollowThePanel(host);
 
-  ResizeClientTo(810, 645);
+  const Extent smallest = layout.SmallestClient();
+  EXPECT_EQ(smallest.width, Scaled(810, dpi));
+  ResizeClientTo(smallest.width, smallest.height);
   GetClientRect(window, &client);
-  ASSERT_EQ(client.right, 810);
-  ASSERT_EQ(client.bottom, 645);
-  for (const Expected& e : ExpectedPlaces()) {
-    EXPECT_EQ(FieldOf(PlaceOfWindow(Handle(e.gadget)), e.field), e.smallest)
-        << "gadget " << e.gadget << " field " << e.field << " at 810 x 645";
-  }
+  ASSERT_EQ(client.right, smallest.width);
+  ASSERT_EQ(client.bottom, smallest.height);
+  layout.ExpectShownBy(host);
   ExpectPagesFollowThePanel(host);
 
   // Every tip is on the one tooltip control, in the program's words.
@@ -236,10 +253,130 @@ TEST_F(ProgramWindow, ControlsTakeTheirPlacesAtTheOpeningSizeAndAfterAResizeToTh
   }
 
   // Smaller than the smallest: the window's limits hold.
-  ResizeClientTo(500, 400);
+  ResizeClientTo(smallest.width / 2, smallest.height / 2);
   GetClientRect(window, &client);
-  EXPECT_EQ(client.right, 810);
-  EXPECT_EQ(client.bottom, 645);
+  EXPECT_EQ(client.right, smallest.width);
+  EXPECT_EQ(client.bottom, smallest.height);
+}
+
+TEST_F(ProgramWindow, AMoveToAMonitorOfAnotherDpiLaysTheWindowOutForItAtTheMonitorsDpi) {
+  Open();
+  const int from = host.Dpi();
+  Layout layout(host, host.UserLanguageName());
+  // A column the user widened keeps its share on the other monitor.
+  SendMessageW(Handle(GadgetResults), LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(Scaled(500, from), 0));
+  layout.WidenColumn(1, Scaled(500, from));
+  layout.ExpectShownBy(host);
+
+  // Wine has one DPI for every monitor and never sends WM_DPICHANGED: the
+  // test sends what Windows sends when the window is dragged onto a monitor
+  // of another scale, with the rectangle Windows would suggest.
+  for (int to : {from == 192 ? 144 : from + 48, from}) {
+    SCOPED_TRACE(to);
+    RECT outer{};
+    GetWindowRect(host.WindowHandle(), &outer);
+    RECT suggested{outer.left, outer.top, outer.left + Rescaled(outer.right - outer.left, host.Dpi(), to),
+                   outer.top + Rescaled(outer.bottom - outer.top, host.Dpi(), to)};
+    SendMessageW(host.WindowHandle(), WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+    host.PumpPending();
+    ASSERT_EQ(host.Dpi(), to);
+    LOGFONTW font{};
+    ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Handle(GadgetStart), WM_GETFONT, 0, 0)), sizeof(font),
+                         &font), 0);
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, to, 72));
+    layout.FollowDpi();
+    layout.ExpectShownBy(host);
+    ExpectPagesFollowThePanel(host);
+    // The limits are the new DPI's.
+    EXPECT_EQ(layout.SmallestClient().width, Scaled(810, to));
+  }
+}
+
+// The width a text takes in the font a control shows.
+SIZE TextExtentIn(HWND control, const Text& text) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size;
+}
+
+TEST_F(ProgramWindow, EveryTextFitsItsControlInEnglishAndGermanAtTheMonitorsDpi) {
+  // What a control draws besides its text, at the window's DPI: a check box's
+  // square, a button's edges, a frame's caption indent, a header's padding.
+  for (const wchar_t* language : {L"English (United States)", L"Deutsch (Deutschland)"}) {
+    SCOPED_TRACE(language);
+    Win32Window window;
+    window.OverrideLanguageName(language);
+    window.OverrideEnd([] {});
+    Program shown(window, SearchFlavour::Windows);
+    ASSERT_TRUE(shown.StartUp());
+    window.PumpPending();
+    const int dpi = window.Dpi();
+    const int box = Scaled(13, dpi);
+    const int edges = Scaled(6, dpi);
+    const int captionIndent = Scaled(10, dpi);
+    const Extent smallest = Scaled(kSmallestClient, dpi);
+    for (Extent size : {Scaled(kWindowsClient, dpi), smallest}) {
+      RECT outer{0, 0, size.width, size.height};
+      AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(window.WindowHandle(), GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongW(window.WindowHandle(), GWL_EXSTYLE)));
+      SetWindowPos(window.WindowHandle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+      window.PumpPending();
+      for (int gadget : {GadgetDirectoryLabel, GadgetBrowse, GadgetAdd, GadgetRemove, GadgetSearchOptionsFrame,
+                         GadgetHidden, GadgetSystem, GadgetSubdirs, GadgetOtherOptionsFrame, GadgetSizeLimit,
+                         GadgetMinLabel, GadgetMaxLabel, GadgetMinUnitLabel, GadgetMaxUnitLabel, GadgetAlwaysOnTop,
+                         GadgetHighPriority, GadgetMethodLabel, GadgetMd5, GadgetCrc32, GadgetSha1, GadgetFileTypes,
+                         GadgetSelectAll, GadgetSelectAllButOne, GadgetReverseSelection, GadgetClearList,
+                         GadgetDeleteSelected, GadgetStart, GadgetPause, GadgetStop}) {
+        HWND control = window.ControlHandle(gadget);
+        const Text text = WindowText(control);
+        const SIZE needed = TextExtentIn(control, text);
+        const Rect place = PlaceOfWindow(control);
+        wchar_t kind[32] = {};
+        GetClassNameW(control, kind, 32);
+        const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & BS_TYPEMASK;
+        int around = 0;
+        if (Text(kind) == WC_BUTTONW)
+          around = style == BS_GROUPBOX ? 2 * captionIndent : style == BS_AUTOCHECKBOX ? box : edges;
+        EXPECT_LE(needed.cx + around, place.w) << "gadget " << gadget << " at " << size.width << " wide";
+        if (style != BS_GROUPBOX) {
+          EXPECT_LE(needed.cy, place.h) << "gadget " << gadget;
+        }
+      }
+      // The tabs and the column titles take what they need themselves; each
+      // shows its whole title.
+      HWND panel = window.ControlHandle(GadgetPanel);
+      for (int tab = 0; tab < 2; ++tab) {
+        RECT item{};
+        SendMessageW(panel, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
+        const Text title = tab == 0 ? shown.Texts().TextOptionsTab : shown.Texts().TextResultsTab;
+        EXPECT_LE(TextExtentIn(panel, title).cx, item.right - item.left) << "tab " << tab;
+      }
+      HWND list = window.ControlHandle(GadgetResults);
+      HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+      for (int column = 0; column < 6; ++column) {
+        wchar_t title[64] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT | HDI_WIDTH;
+        item.pszText = title;
+        item.cchTextMax = 64;
+        SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+        EXPECT_LE(TextExtentIn(header, title).cx + 2 * edges, item.cxy) << "column " << column;
+      }
+      // A text field shows a whole line of its font.
+      for (int gadget : {GadgetDirectoryInput, GadgetFileTypesInput, GadgetMinSize}) {
+        HWND field = window.ControlHandle(gadget);
+        const SIZE line = TextExtentIn(field, L"Ag");
+        RECT inside{};
+        GetClientRect(field, &inside);
+        EXPECT_LE(line.cy, inside.bottom - inside.top) << "gadget " << gadget;
+      }
+    }
+  }
 }
 
 // --- Languages ------------------------------------------------------------------
@@ -813,6 +950,15 @@ TEST(WindowsProgram, OpensItsWindowShipsItsResourcesAndEndsWithExitCode0OnClose)
   EXPECT_NE(manifestText.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr);  // the icon group
   FreeLibrary(image);
+  // Aware of each monitor's DPI: per-monitor v2 where Windows knows it (10),
+  // else per-monitor (8.1), else the system's (7). Wine 8 reads neither
+  // setting (QueryActCtxSettingsW finds no key), so the text is what is checked.
+  for (const char* setting :
+       {"<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings>",
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+        "PerMonitor</dpiAwareness>",
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>"})
+    EXPECT_NE(manifestText.find(setting), std::string::npos) << setting;
 
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
