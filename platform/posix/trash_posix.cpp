@@ -8,7 +8,6 @@
 #include "platform/posix/trash_posix.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -291,18 +290,11 @@ TrashPlaces TrashPlaces::Platform() {
     places.homeTrash = JoinPath(dataHome, "Trash");
     return places;
   }
+  // $HOME alone: without it there is no home trash (the password database
+  // would tie the program to the system's name services at run time).
   std::string home;
   const char* homeVar = std::getenv("HOME");
-  if (homeVar != nullptr && homeVar[0] == '/') {
-    home = homeVar;
-  } else {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(places.uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/')
-      home = found->pw_dir;
-  }
+  if (homeVar != nullptr && homeVar[0] == '/') home = homeVar;
   if (!home.empty()) places.homeTrash = JoinPath(home, ".local/share/Trash");
   return places;
 }

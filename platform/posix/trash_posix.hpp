@@ -28,8 +28,8 @@ struct TrashPlaces {
   std::string homeTrash;  // absolute; "$XDG_DATA_HOME/Trash" or "~/.local/share/Trash"
   uid_t uid = 0;          // names "$top/.Trash/$uid" and "$top/.Trash-$uid", and owns them
 
-  // Reads $XDG_DATA_HOME (when absolute), else $HOME (else the password
-  // database), and getuid().
+  // Reads $XDG_DATA_HOME (when absolute), else $HOME (no home trash without
+  // either), and getuid().
   static TrashPlaces Platform();
 };
 
