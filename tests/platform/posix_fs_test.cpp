@@ -383,6 +383,57 @@ TEST(PosixDeleteMounts, AFileSeenThroughAnOverlayAndItsUpperFolderIsNotItsOwnCop
   EXPECT_TRUE(fs::exists(tree.Root() / "other/g"));
 }
 
+// The same file through an overlay and the folder under it, where the overlay
+// numbers the file apart (xino=on, the lower folder on a file system of its
+// own): identities differ in the volume and the number, so only the checked
+// name taken away can tell. An overlay answers the kept name from its own
+// cache of names, whatever became of the name beneath it, so the kept name
+// still seems to lead to the kept file when the checked one is the lower
+// folder's: deleting it deletes the only copy.
+TEST(PosixDeleteMounts, AFileSeenThroughAnOverlayWithItsOwnInodeNumbersIsNotItsOwnCopy) {
+  struct Case {
+    const char* what;
+    const char* checked;  // the row checked; the kept row is its merged view
+    const char* kept;
+  } cases[] = {
+      {"the upper folder's file checked, its merged view kept", "upper/f", "merged/f"},
+      {"the lower folder's file checked, its merged view kept", "lower/l", "merged/l"},
+      {"the merged view checked, the upper folder's file kept", "merged/f", "upper/f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree({{"lower/", ""}, {"upper/f", "the only copy"}, {"work/", ""}, {"merged/", ""}});
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+    // The lower folder on a file system of its own: the overlay then numbers
+    // its files apart from the upper folder's.
+    if (mount("tmpfs", (tree.Root() / "lower").c_str(), "tmpfs", 0, nullptr) != 0)
+      GTEST_SKIP() << "no tmpfs mount here: " << std::strerror(errno);
+    std::ofstream(tree.Root() / "lower/l") << "lower only copy";
+    const std::string options = "lowerdir=" + (tree.Root() / "lower").string() +
+                                ",upperdir=" + (tree.Root() / "upper").string() +
+                                ",workdir=" + (tree.Root() / "work").string() + ",xino=on";
+    if (mount("overlay", (tree.Root() / "merged").c_str(), "overlay", 0, options.c_str()) != 0)
+      GTEST_SKIP() << "no overlay mount with xino here: " << std::strerror(errno);
+    // The views are looked at once, as the search does.
+    ASSERT_TRUE(fs::exists(tree.Root() / c.kept));
+    ASSERT_TRUE(fs::exists(tree.Root() / c.checked));
+    const std::string checkedTop = std::string(c.checked).substr(0, std::string(c.checked).find('/'));
+    const std::string keptTop = std::string(c.kept).substr(0, std::string(c.kept).find('/'));
+    DeleteRequest request;
+    request.rowPaths = {tree.PathOf(c.kept), tree.PathOf(c.checked)};
+    request.rowRoots = {tree.PathOf(keptTop), tree.PathOf(checkedTop)};
+    request.deletionList = {1};
+    request.keptRow = {0};
+    const DeleteOutcome outcome = RunDelete(request, DeleteIo::Platform(), {}, {});
+    EXPECT_TRUE(outcome.deletedRows.empty());
+    umount2((tree.Root() / "merged").c_str(), MNT_DETACH);
+    EXPECT_TRUE(fs::exists(tree.Root() / "upper/f"));
+    EXPECT_TRUE(fs::exists(tree.Root() / "lower/l"));
+    umount2((tree.Root() / "lower").c_str(), MNT_DETACH);
+  }
+}
+
 TEST(PosixFileTime, ReadsTheModificationTimeToTheNanosecondALinkByItsTarget) {
   TempTree tree({{"file", "1"}, {"old", "2"}, {"caf\xE9 x", "3"}, {"dir/", ""}});
   fs::create_symlink(tree.Root() / "file", tree.Root() / "link");
