@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "engine/delete_job.hpp"
 #include "engine/directory_walk.hpp"
 #include "engine/file_system.hpp"
 #include "engine/fingerprint.hpp"
@@ -901,6 +902,29 @@ TEST(Win32Anchored, AHeldFileStaysWhatItWasAndItsNameGoesThroughItsHandle) {
   EXPECT_FALSE(kept.DeleteNamed());
   kept.Close();
   EXPECT_EQ(ContentsOf(tree.PathOf("d/other")), "two");
+}
+
+// A folder below the search-list folder swapped for a link to another folder
+// after the search and before Delete (a junction on Windows; a host link
+// under Wine): the Delete must not reach through it to a like file outside
+// every searched folder. Anyone may make a copy of a file anyone may read,
+// and an administrator's Delete then removes the original.
+TEST(Win32Anchored, AFolderSwappedForALinkBeforeTheDeleteLeadsNowhereOutsideTheSearch) {
+  if (!UnderWine()) GTEST_SKIP() << "the swap is made with the host's symlink(2)";
+  const std::string same = "contents anyone may read";
+  TempTree tree({{"r/k/keep", same}, {"r/d/copy", same}, {"out/copy", same}});
+  ASSERT_TRUE(RenameByHost(tree.PathOf("r/d"), tree.PathOf("r"), "d.moved"));
+  HostLinks links;
+  ASSERT_TRUE(links.Add(tree.PathOf("out"), tree.PathOf("r/d")));
+  DeleteRequest request;
+  request.rowPaths = {tree.PathOf("r/k/keep"), tree.PathOf("r/d/copy")};
+  request.rowRoots = {tree.PathOf("r"), tree.PathOf("r")};
+  request.deletionList = {1};
+  request.keptRow = {0};
+  const DeleteOutcome outcome = RunDelete(request, DeleteIo::Platform(), {}, {});
+  EXPECT_TRUE(outcome.deletedRows.empty());
+  EXPECT_EQ(ContentsOf(tree.PathOf("out/copy")), same);
+  EXPECT_EQ(ContentsOf(tree.PathOf("r/d.moved/copy")), same);
 }
 
 TEST(Win32ShortPath, ALongNameHasAShortFormAndAMissingPathNone) {
