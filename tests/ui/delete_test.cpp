@@ -837,6 +837,35 @@ TEST(AnchoredDelete, ASwapBetweenTheComparisonAndTheActRedirectsNothing) {
   }
 }
 
+// A folder below the search-list folder swapped for a link to another folder
+// after the search and before Delete: the file compared and deleted is the
+// one the search found there, or none; a like file in the folder the link
+// leads to (a copy of a file anyone may read is easy to make) is outside
+// every searched folder and stays.
+TEST(AnchoredDelete, AFolderSwappedForALinkBeforeTheDeleteLeadsNowhereOutsideTheSearch) {
+  const std::string same = "contents anyone may read";
+  TempTree tree({{"r/k/keep", same}, {"r/d/copy", same}, {"out/copy", same}});
+  App app(SearchFlavour::Windows);
+  app.host.AppendRow(GadgetSearchList, tree.PathOf("r"));
+  app.Check(GadgetSubdirs, true);
+  app.Click(GadgetStart);
+  ASSERT_TRUE(app.FinishSearch());
+  const int checked = RowOf(app, tree, "r/d/copy");
+  ASSERT_GE(checked, 0);
+  ASSERT_EQ(app.host.RowCount(GadgetResults), 2);
+  app.host.SetRowState(GadgetResults, checked, kRowChecked);
+  std::error_code ec;
+  fs::rename(tree.Root() / "r/d", tree.Root() / "r/d.moved", ec);
+  ASSERT_FALSE(ec);
+  fs::create_directory_symlink(tree.Root() / "out", tree.Root() / "r/d", ec);
+  if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+  app.host.QueueAnswer(kAnswerYes);
+  DeleteAndWait(app);
+  EXPECT_TRUE(fs::exists(tree.Root() / "out/copy"));
+  EXPECT_TRUE(fs::exists(tree.Root() / "r/k/keep"));
+  EXPECT_TRUE(NoHiddenNames(tree));
+}
+
 // Every copy of a group checked: a second question, in the Delete question's
 // title; Yes deletes them as asked, No deletes the other checked files and
 // leaves those groups whole, rows and marks as they were.
