@@ -181,9 +181,12 @@ class FileReader {
   // trash stays where it was, under its own name.
   ActResult TrashNamed();
   // Tells whether the two open files may be one file seen through two mounts
-  // (an overlay and its upper folder, one share mounted twice): their
-  // identities differ in the volume only, and their sizes and times agree to
-  // the last tick. Identities cannot tell such a file from a copy.
+  // (an overlay and the folders below it, one share mounted twice): they lie
+  // on different volumes and their sizes and times agree to the last tick,
+  // the time of the last change too, which nobody sets by hand. Identities
+  // cannot tell such a file from a copy (an overlay may number it anew).
+  // Two real copies made on two drives in the same tick of a coarse clock
+  // are taken for one too, and kept: the safe side.
   bool MayBeSameFileAs(const FileReader& other) const;
   // Tells whether the reader was opened by OpenBeneath (or OpenSame of one).
   bool Anchored() const { return anchor_ != nullptr; }

@@ -160,7 +160,7 @@ bool FileReader::MayBeSameFileAs(const FileReader& other) const {
   if (handle_ < 0 || other.handle_ < 0 || fstat(static_cast<int>(handle_), &a) != 0 ||
       fstat(static_cast<int>(other.handle_), &b) != 0)
     return false;
-  return a.st_dev != b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+  return a.st_dev != b.st_dev && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }

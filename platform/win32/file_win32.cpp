@@ -356,7 +356,44 @@ Text FreshHiddenName() {
 
 }  // namespace
 
-bool FileReader::OpenBeneath(const Text&, const Text& path, bool forActing) {
+namespace {
+
+// Tells whether the open file (or link) h lies below the folder root as the
+// system resolves both now: a folder on the way swapped for a junction or a
+// link that leads out of the searched folder is caught here. While h stays
+// open, no folder on its way can be moved.
+bool LiesBelow(HANDLE h, const Text& root) {
+  Text folder = RealFolderOf(root);
+  if (folder.empty()) return false;
+  if (folder.back() != L'\\') folder.push_back(L'\\');
+  Text file(1024, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(h, file.data(), static_cast<DWORD>(file.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length >= file.size()) {
+    file.resize(length + 1);
+    length = GetFinalPathNameByHandleW(h, file.data(), static_cast<DWORD>(file.size()),
+                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  if (length == 0 || length >= file.size()) return false;
+  file.resize(length);
+  file = PlainPathOf(file);
+  return file.size() > folder.size() &&
+         CompareStringOrdinal(file.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                              static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Tells whether the reparse point h is a link to another place (a symbolic
+// link, a junction): other reparse points (compressed, deduplicated, cloud
+// files kept here) are the file itself.
+bool IsNameSurrogate(HANDLE h) {
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  return (tag.ReparseTag & 0x20000000u) != 0;  // IsReparseTagNameSurrogate
+}
+
+}  // namespace
+
+bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing) {
   Close();
   Text target = ExtendedPathOf(path);
   if (target.empty()) return false;
@@ -369,6 +406,10 @@ bool FileReader::OpenBeneath(const Text&, const Text& path, bool forActing) {
   if (!forActing) {
     HANDLE h = OpenDiskFileForReading(path);
     if (h == INVALID_HANDLE_VALUE) return false;
+    if (!LiesBelow(h, root)) {
+      CloseHandle(h);
+      return false;
+    }
     handle_ = reinterpret_cast<std::intptr_t>(h);
     LARGE_INTEGER size;
     size_ = GetFileSizeEx(h, &size) ? size.QuadPart : -1;
@@ -386,7 +427,11 @@ bool FileReader::OpenBeneath(const Text&, const Text& path, bool forActing) {
     CloseHandle(h);
     return false;
   }
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  if (!LiesBelow(h, root)) {
+    CloseHandle(h);
+    return false;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsNameSurrogate(h)) {
     anchor->link = h;
     h = OpenDiskFileForReading(path);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -429,8 +474,7 @@ bool FileReader::MayBeSameFileAs(const FileReader& other) const {
   auto same = [](const FILETIME& x, const FILETIME& y) {
     return x.dwLowDateTime == y.dwLowDateTime && x.dwHighDateTime == y.dwHighDateTime;
   };
-  return a.dwVolumeSerialNumber != b.dwVolumeSerialNumber && a.nFileIndexLow == b.nFileIndexLow &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileSizeLow == b.nFileSizeLow &&
+  return a.dwVolumeSerialNumber != b.dwVolumeSerialNumber && a.nFileSizeLow == b.nFileSizeLow &&
          a.nFileSizeHigh == b.nFileSizeHigh && same(a.ftLastWriteTime, b.ftLastWriteTime) &&
          same(a.ftCreationTime, b.ftCreationTime);
 }
