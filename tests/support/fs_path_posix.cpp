@@ -14,6 +14,7 @@ ScopedTrashHome::ScopedTrashHome(const std::filesystem::path& data) {
   had_ = old != nullptr;
   if (old) old_ = old;
   setenv("XDG_DATA_HOME", data.c_str(), 1);
+  trash_ = data / "Trash";
 }
 
 ScopedTrashHome::~ScopedTrashHome() {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/support/temp_tree.hpp"
@@ -119,7 +120,15 @@ std::vector<std::string> HostOpenWatch::TakeOpened() {
   return names;
 }
 
-ScopedTrashHome::ScopedTrashHome(const std::filesystem::path&) {}
+ScopedTrashHome::ScopedTrashHome(const std::filesystem::path&) {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (!UnderWine() || data == nullptr || data[0] != '/') return;
+  std::wstring dos = L"Z:";
+  for (const char* c = data; *c; ++c) dos.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+  trash_ = std::filesystem::path(dos) / L"Trash";
+  std::error_code ec;
+  std::filesystem::remove_all(trash_, ec);
+}
 ScopedTrashHome::~ScopedTrashHome() = default;
 
 }  // namespace vantrel::testing

@@ -52,18 +52,22 @@ class TempTree {
 
 // Points the home trash at a folder of the test's for its life (POSIX: the
 // freedesktop.org trash under $XDG_DATA_HOME). Windows has one Recycle Bin:
-// there it does nothing (under Wine the tests' environment chooses the host
-// trash the bin lands in).
+// under Wine it lands in the host's trash of the $XDG_DATA_HOME the tests run
+// with (tests/CMakeLists.txt), emptied here first.
 class ScopedTrashHome {
  public:
   explicit ScopedTrashHome(const std::filesystem::path& data);
   ~ScopedTrashHome();
+  // The trash folder (holding files/ and info/) trashed files land in; empty
+  // where the test cannot know it.
+  std::filesystem::path Trash() const { return trash_; }
   ScopedTrashHome(const ScopedTrashHome&) = delete;
   ScopedTrashHome& operator=(const ScopedTrashHome&) = delete;
 
  private:
   std::string old_;
   bool had_ = false;
+  std::filesystem::path trash_;
 };
 
 // Deletes the file as Delete does: opened from its folder, its name taken
