@@ -875,6 +875,7 @@ TEST(Delete, EveryCopyOfAGroupCheckedIsAskedAboutOnItsOwn) {
     const char* language;
     int answer;
     Text title, text;
+    bool trash = false;
   } cases[] = {
       {SearchFlavour::Windows, "English", kAnswerYes, T("Delete selected files?"),
        T("Every copy of 2 groups is checked. Delete these files too? No keeps them.")},
@@ -882,10 +883,18 @@ TEST(Delete, EveryCopyOfAGroupCheckedIsAskedAboutOnItsOwn) {
        TextFromUtf16(u"Alle Kopien von 2 Gruppen sind ausgewählt. Diese Dateien auch löschen? Nein behält sie.")},
       {SearchFlavour::Mac, "English", kAnswerNo, T("Delete files?"),
        T("Every copy of 2 groups is checked. Delete these files too? No keeps them.")},
+      {SearchFlavour::Mac, "English", kAnswerYes, T("Move to trash"),
+       T("Every copy of 2 groups is checked. Move these files to the trash too? No keeps them."), true},
+      {SearchFlavour::Windows, "Deutsch", kAnswerNo, TextFromUtf16(u"In den Papierkorb"),
+       TextFromUtf16(u"Alle Kopien von 2 Gruppen sind ausgewählt. Diese Dateien auch in den Papierkorb verschieben? "
+                     u"Nein behält sie."),
+       true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.language) + (c.answer == kAnswerYes ? " Yes" : " No"));
+    SCOPED_TRACE(std::string(c.language) + (c.answer == kAnswerYes ? " Yes" : " No") + (c.trash ? " trash" : ""));
     TempTree tree({{"a1", "aa"}, {"a2", "aa"}, {"b1", "bbb"}, {"b2", "bbb"}, {"c1", "cccc"}, {"c2", "cccc"}});
+    TempTree data;
+    const testing::ScopedTrashHome home(data.Root());
     App app(c.flavour, c.language);
     Search(app, tree);
     ASSERT_EQ(app.host.RowCount(GadgetResults), 6);
@@ -901,7 +910,10 @@ TEST(Delete, EveryCopyOfAGroupCheckedIsAskedAboutOnItsOwn) {
     const auto checkedC = static_cast<std::size_t>(firstC - rows.begin()) + 1;
     app.host.QueueAnswer(kAnswerYes);
     app.host.QueueAnswer(c.answer);
-    DeleteAndWait(app);
+    if (c.trash)
+      TrashAndWait(app);
+    else
+      DeleteAndWait(app);
     ASSERT_EQ(app.Boxes().size(), 2u);
     EXPECT_EQ(app.Boxes()[1].kind, BoxKind::Question);
     EXPECT_EQ(app.Boxes()[1].title, c.title);
