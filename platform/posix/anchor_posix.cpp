@@ -359,7 +359,7 @@ ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
 ActResult FileReader::ShareStorageWith(const FileReader& kept) {
 #if defined(__linux__) && defined(FIDEDUPERANGE)
   if (handle_ < 0 || !anchor_ || !anchor_->acts || anchor_->link || kept.handle_ < 0) return ActResult::Failed;
-  if (size_ != kept.size_ || size_ < 0) return ActResult::Failed;
+  if (size_ != kept.size_ || size_ < 0 || !identity_.known || identity_ == kept.identity_) return ActResult::Failed;
   int target = static_cast<int>(handle_);
   int reopened = -1;
   // The kernel shares at most this much per call on some file systems, and

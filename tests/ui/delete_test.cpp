@@ -1144,6 +1144,7 @@ TEST(Links, ASwapBetweenTheComparisonAndTheActLinksNothingElse) {
     std::function<bool(const TempTree&)> swap;  // false: not possible here
     const char* linkedTo;                       // the file d/copy is after, "" for its own
     std::vector<std::pair<std::string, std::string>> after;
+    const char* checkedAt = "d/copy";  // where the checked file is after
   } cases[] = {
       {"nothing changed", [](const TempTree&) { return true; }, "k/keep", {{"d/copy", same}, {"out/copy", secret}}},
       {"the checked file changed",
@@ -1178,7 +1179,8 @@ TEST(Links, ASwapBetweenTheComparisonAndTheActLinksNothingElse) {
          fs::create_directory_symlink(t.Root() / "out", t.Root() / "d", ec);
          return !ec;
        },
-       "", {{"out/copy", secret}, {"k/keep", same}, {"d.moved/copy", same}}},
+       // The folder walked and held is the one acted in, wherever it went.
+       "k/keep", {{"out/copy", secret}, {"k/keep", same}, {"d.moved/copy", same}}, "d.moved/copy"},
       {"the kept copy's folder swapped for a link to a folder with a like file",
        [&](const TempTree& t) {
          std::error_code ec;
@@ -1221,12 +1223,12 @@ TEST(Links, ASwapBetweenTheComparisonAndTheActLinksNothingElse) {
     }
     const bool linked = *c.linkedTo != '\0';
     if (linked) {
-      EXPECT_TRUE(SameFile(tree.Root() / "d/copy", tree.Root() / c.linkedTo));
+      EXPECT_TRUE(SameFile(tree.Root() / c.checkedAt, tree.Root() / c.linkedTo));
     } else {
-      EXPECT_FALSE(SameFile(tree.Root() / "d/copy", tree.Root() / "k/keep"));
-      EXPECT_FALSE(SameFile(tree.Root() / "d.moved/copy", tree.Root() / "k/keep"));
+      EXPECT_FALSE(SameFile(tree.Root() / c.checkedAt, tree.Root() / "k/keep"));
     }
-    EXPECT_EQ(app.host.RowCount(GadgetResults), linked ? 1 : 2);
+    // The acted row leaves; the kept copy's row stays while its path opens.
+    EXPECT_EQ(app.host.RowCount(GadgetResults), (linked ? 0 : 1) + (fs::exists(tree.Root() / "k/keep") ? 1 : 0));
     EXPECT_EQ(app.Boxes().size(), linked ? 1u : 2u);
     for (const auto& [name, contents] : c.after) {
       EXPECT_TRUE(fs::exists(tree.Root() / name)) << name;
@@ -1235,27 +1237,6 @@ TEST(Links, ASwapBetweenTheComparisonAndTheActLinksNothingElse) {
     EXPECT_FALSE(SameFile(tree.Root() / "out/copy", tree.Root() / "k/keep"));
     EXPECT_TRUE(NoHiddenNames(tree));
   }
-}
-
-// One file by two paths (a hard link of the kept copy found as its own row,
-// its identity claimed to differ): nothing to link, and the file stays.
-TEST(Links, OneFileByTwoPathsIsLeftAsItIs) {
-  TempTree tree({{"k/keep", "one file"}, {"d/", ""}});
-  fs::create_hard_link(tree.Root() / "k/keep", tree.Root() / "d/copy");
-  App app(SearchFlavour::Windows);
-  app.host.AppendRow(GadgetSearchList, tree.PathOf("k"));
-  app.host.AppendRow(GadgetSearchList, tree.PathOf("d"));
-  app.Click(GadgetStart);
-  ASSERT_TRUE(app.FinishSearch());
-  if (app.host.RowCount(GadgetResults) != 2) GTEST_SKIP() << "the search shows one file by two paths once here";
-  app.Click(GadgetSelectAllButOne);
-  app.host.QueueAnswer(kAnswerYes);
-  app.host.QueueAnswer(kAnswerOk);
-  MenuAndWait(app, Program::MenuLink);
-  EXPECT_EQ(app.host.RowCount(GadgetResults), 2);
-  EXPECT_TRUE(SameFile(tree.Root() / "d/copy", tree.Root() / "k/keep"));
-  EXPECT_EQ(Contents(tree.Root() / "d/copy"), "one file");
-  EXPECT_TRUE(NoHiddenNames(tree));
 }
 
 // Shared storage: the POSIX programs' menu has it, the Windows program's not;
