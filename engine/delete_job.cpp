@@ -76,6 +76,18 @@ DeleteIo TrashIo() {
   return io;
 }
 
+DeleteIo LinkIo() {
+  DeleteIo io = DeleteIo::Platform();
+  io.actWithKept = [](FileReader& file, const FileReader& kept, const Text&) { return file.ReplaceByLinkTo(kept); };
+  return io;
+}
+
+DeleteIo ShareIo() {
+  DeleteIo io = DeleteIo::Platform();
+  io.actWithKept = [](FileReader& file, const FileReader& kept, const Text&) { return file.ShareStorageWith(kept); };
+  return io;
+}
+
 DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const ContinueCheck& keepGoing,
                         const std::function<void(int)>& progress,
                         const std::function<bool()>& heldSinceAsked, const std::function<bool()>& pauseAsked) {
@@ -203,7 +215,10 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
     // a pause, the files still to go are opened and compared again.
     if (wasHeld()) batch.Drop();
     ActResult result = ActResult::Failed;
-    if (kept < 0) {
+    if (kept < 0 && io.actWithKept) {
+      // Nothing to share with: the group is left whole.
+      result = ActResult::NoKeptCopy;
+    } else if (kept < 0) {
       // The whole group goes as the user asked, each file through its own opening.
       FileReader reader;
       if (io.open(reader, rootOf(row), pathOf(row), true)) {
@@ -222,9 +237,14 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
       FileReader& file = *batch.checked[static_cast<std::size_t>(at)];
       if (batch.mayGo[static_cast<std::size_t>(at)]) {
         if (io.beforeAct) io.beforeAct(pathOf(row));
-        // The checked name goes first; the kept copy must still be at its own
-        // name then, or the two names were one file.
-        if (file.HideName()) {
+        if (io.actWithKept) {
+          // The checked name stays throughout: one file seen through two
+          // mounts would be shared with itself, which loses nothing. The kept
+          // copy must still be at its name, as the user sees it kept.
+          if (batch.kept.NameLeadsHere()) result = io.actWithKept(file, batch.kept, pathOf(row));
+        } else if (file.HideName()) {
+          // The checked name goes first; the kept copy must still be at its
+          // own name then, or the two names were one file.
           if (batch.kept.NameLeadsHere()) result = io.act(file, pathOf(row));
           if (result != ActResult::Done) file.RestoreName();
         }

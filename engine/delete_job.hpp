@@ -24,6 +24,11 @@ struct DeleteIo {
   // The act on a checked file that may go, its name taken away already when
   // its group keeps a copy (FileReader::DeleteNamed, or TrashNamed).
   std::function<ActResult(FileReader&, const Text& path)> act;
+  // When set, the act instead of act: it makes the checked file share the
+  // kept copy's file or storage (ReplaceByLinkTo, ShareStorageWith), so the
+  // checked name is never taken away first, and a file of a group checked
+  // entirely is left as it is (NoKeptCopy).
+  std::function<ActResult(FileReader& file, const FileReader& kept, const Text& path)> actWithKept;
   // Told of a checked file between its comparison and the act, when it may go.
   std::function<void(const Text& path)> beforeAct;
   // Told of each chunk the comparison reads.
@@ -60,6 +65,10 @@ inline constexpr std::int64_t kDeleteFileWeight = 64 * 1024;
 
 // DeleteIo::Platform with the act that moves files to the trash.
 DeleteIo TrashIo();
+// DeleteIo::Platform with the act that replaces files by links to their kept copy.
+DeleteIo LinkIo();
+// DeleteIo::Platform with the act that lets files share their kept copy's storage.
+DeleteIo ShareIo();
 
 // Runs the Delete: in list order, each checked file whose group keeps a copy
 // is compared with that copy (a batch of the group's files at a time, the kept

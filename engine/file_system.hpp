@@ -115,6 +115,8 @@ enum class ActResult {
   Failed,        // the system refused, or the name no longer held the file
   NoTrash,       // no trash on the file's drive
   NotPermitted,  // a trash, but the file may not be moved into it
+  NoKeptCopy,    // every copy of its group was checked: nothing to link to
+  Refused,       // the file system makes no link or shares nothing there
 };
 
 // A file opened for reading with the same access as CanOpenFile; closed by the
@@ -180,6 +182,24 @@ class FileReader {
   // closes the reader. Never deletes it instead: a file that cannot go to a
   // trash stays where it was, under its own name.
   ActResult TrashNamed();
+  // Makes the file's name hold the file kept holds (a reader of the same
+  // group's kept copy, opened by OpenBeneath) as one more hard link of it, in
+  // one step: a link to that very file is made under a fresh name in this
+  // file's folder, checked to be it, and renamed over this name while the
+  // name still holds this file, unchanged since it was opened; then closes
+  // the reader. The name is never missing, and holds this file or the kept
+  // one. Refused where the system makes no such link (another volume, no
+  // links there, too many links, permissions), Failed when a file changed or
+  // moved; either way the file stays as it was and the fresh name is gone.
+  ActResult ReplaceByLinkTo(const FileReader& kept);
+  // Lets the file share the storage of the file kept holds where the file
+  // system shares extents between files (the kernel's deduplication, which
+  // compares the bytes itself and shares only equal ones); names, owners,
+  // permissions and times stay each file's own, and a later write to one
+  // never changes the other. Refused where the file system shares nothing;
+  // ranges shared before a refusal stay shared (their bytes are equal).
+  // Closes the reader when Done. Refused on hosts without such sharing.
+  ActResult ShareStorageWith(const FileReader& kept);
   // Tells whether the two open files may be one file seen through two mounts
   // (an overlay and the folders below it, one share mounted twice): they lie
   // on different volumes and their sizes and times agree to the last tick,

@@ -1,6 +1,7 @@
 // The result list's commands: the three marking commands, Clear list and
 // Delete selected files.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -148,7 +149,7 @@ void Program::DeleteSelectedFiles() {
   if (!IsMac()) host_.BringToFront();
   if (answer != kAnswerYes) return;
   AskAboutEveryCopy(*request, wholeGroups, title, texts_.TextEveryCopyQuestion);
-  RunOnChecked(request, files_.deleting, false);
+  RunOnChecked(request, files_.deleting, ActKind::Delete);
 }
 
 void Program::MoveCheckedToTrash() {
@@ -163,15 +164,32 @@ void Program::MoveCheckedToTrash() {
   if (!IsMac()) host_.BringToFront();
   if (answer != kAnswerYes) return;
   AskAboutEveryCopy(*request, wholeGroups, texts_.TextTrashTitle, texts_.TextTrashEveryCopyQuestion);
-  RunOnChecked(request, files_.trashing, true);
+  RunOnChecked(request, files_.trashing, ActKind::Trash);
 }
 
-void Program::RunOnChecked(std::shared_ptr<DeleteRequest> request, const DeleteIo& io, bool tellLeft) {
+void Program::ShareWithKeptCopy(bool sharing) {
+  search_.FinishStoppedJob();
+  if (search_.IsAlive()) return;
+  std::size_t wholeGroups = 0;
+  std::shared_ptr<DeleteRequest> request = CheckedRequest(wholeGroups);
+  if (!request) return;
+  // A group checked entirely has no copy to share with: the job leaves it
+  // whole and counts it, so nothing is asked about it here.
+  host_.SetWindowEnabled(false);
+  const int answer = host_.Ask(BoxKind::Question, sharing ? texts_.TextShareTitle : texts_.TextLinkTitle,
+                               FillStake(sharing ? texts_.TextShareQuestion : texts_.TextLinkQuestion, CheckedStake()));
+  host_.SetWindowEnabled(true);
+  if (!IsMac()) host_.BringToFront();
+  if (answer != kAnswerYes) return;
+  RunOnChecked(request, sharing ? files_.sharing : files_.linking, sharing ? ActKind::Share : ActKind::Link);
+}
+
+void Program::RunOnChecked(std::shared_ptr<DeleteRequest> request, const DeleteIo& io, ActKind kind) {
   // The files are compared and acted on on the worker; the bar is busy until
   // the job has sized its work and shows the first value.
   ShowBusy(true);
   Program* self = this;
-  const bool started = search_.StartJob([request, io, self, tellLeft](SearchRun& run) {
+  const bool started = search_.StartJob([request, io, self, kind](SearchRun& run) {
     auto keepGoing = [&run] { return run.gate.Checkpoint(); };
     auto progress = [&run](int value) { run.Post([value](SearchWindow& w) { w.SetProgress(value); }); };
     auto held = [&run, seen = run.gate.TimesHeld()]() mutable {
@@ -182,12 +200,12 @@ void Program::RunOnChecked(std::shared_ptr<DeleteRequest> request, const DeleteI
     };
     auto pauseAsked = [&run] { return run.gate.PauseCount() > 0; };
     auto outcome = std::make_shared<DeleteOutcome>(RunDelete(*request, io, keepGoing, progress, held, pauseAsked));
-    run.PostLast([self, outcome, tellLeft](SearchWindow&) { self->FinishDelete(*outcome, tellLeft); });
+    run.PostLast([self, outcome, kind](SearchWindow&) { self->FinishDelete(*outcome, kind); });
   });
   if (!started) {
     // No thread: the act runs here, as the user asked, with the window
     // waiting for it.
-    FinishDelete(RunDelete(*request, io, {}, [this](int value) { SetProgress(value); }), tellLeft);
+    FinishDelete(RunDelete(*request, io, {}, [this](int value) { SetProgress(value); }), kind);
   }
 }
 
@@ -204,26 +222,48 @@ Text Program::RowRoot(const Text& path) const {
   return last == Text::npos ? Text() : path.substr(0, last + 1);
 }
 
-void Program::FinishDelete(const DeleteOutcome& outcome, bool tellLeft) {
-  // Rows of files that cannot be opened any more go, in one call.
-  host_.RemoveRows(GadgetResults, outcome.goneRows);
+void Program::FinishDelete(const DeleteOutcome& outcome, ActKind kind) {
+  // Rows of files that cannot be opened any more go, in one call; so do the
+  // rows of files that now share their kept copy's file or storage, whose
+  // paths still open.
+  const bool shares = kind == ActKind::Link || kind == ActKind::Share;
+  std::vector<int> gone = outcome.goneRows;
+  if (shares) {
+    gone.insert(gone.end(), outcome.deletedRows.begin(), outcome.deletedRows.end());
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  }
+  host_.RemoveRows(GadgetResults, gone);
   SetProgress(0);
   SetPanelEnabled(true);
-  if (!tellLeft || outcome.left.empty()) return;
+  if (kind == ActKind::Delete || outcome.left.empty()) return;
   // One line: how many stayed, and why (each reason with its count when
   // there are several).
   std::map<ActResult, std::size_t> counts;
   for (ActResult why : outcome.left) ++counts[why];
+  auto words = [&](ActResult why) -> const Text& {
+    switch (why) {
+      case ActResult::NoTrash:
+        return texts_.TextReasonNoTrash;
+      case ActResult::NotPermitted:
+        return texts_.TextReasonNotPermitted;
+      case ActResult::NoKeptCopy:
+        return texts_.TextReasonNoKeptCopy;
+      case ActResult::Refused:
+        return kind == ActKind::Share ? texts_.TextReasonNoSharing : texts_.TextReasonNoLink;
+      default:
+        return shares ? texts_.TextReasonChanged : texts_.TextReasonFailed;
+    }
+  };
   Text reasons;
   for (const auto& [why, count] : counts) {
     if (!reasons.empty()) reasons += TextFromAscii("; ");
-    reasons += why == ActResult::NoTrash        ? texts_.TextReasonNoTrash
-               : why == ActResult::NotPermitted ? texts_.TextReasonNotPermitted
-                                                : texts_.TextReasonFailed;
+    reasons += words(why);
     if (counts.size() > 1) reasons += TextFromAscii(" (" + std::to_string(count) + ")");
   }
   host_.Ask(BoxKind::Information, texts_.TextInformationTitle,
-            FillText(texts_.TextLeftInPlace, {TextFromAscii(std::to_string(outcome.left.size())), reasons}));
+            FillText(shares ? texts_.TextLeftAsTheyWere : texts_.TextLeftInPlace,
+                     {TextFromAscii(std::to_string(outcome.left.size())), reasons}));
 }
 
 }  // namespace vantrel

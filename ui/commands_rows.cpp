@@ -209,7 +209,7 @@ Stake Program::CheckedStake() {
   return StakeOf(paths, files_.sizeOf ? files_.sizeOf : std::function<std::int64_t(const Text&)>(FileSizeOf));
 }
 
-std::vector<Text> Program::RowMenuEntries() const { return RowMenuTexts(texts_); }
+std::vector<Text> Program::RowMenuEntries() const { return RowMenuTexts(texts_, flavour_); }
 
 void Program::RowMenu(int row) {
   if (row < 0 || row >= host_.RowCount(GadgetResults)) return;
@@ -218,7 +218,7 @@ void Program::RowMenu(int row) {
   // The menu ran its own loop: a Delete that ended meanwhile may have taken
   // the row, and the entry then acts on nothing.
   if (ended_ || row >= host_.RowCount(GadgetResults) || host_.RowText(GadgetResults, row, 1) != path) return;
-  const auto items = RowMenuItems();
+  const auto items = RowMenuItems(flavour_);
   if (choice < 0 || choice >= static_cast<int>(items.size()) || !items[static_cast<std::size_t>(choice)].run) return;
   items[static_cast<std::size_t>(choice)].run(*this, row);
 }

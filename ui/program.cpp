@@ -9,7 +9,7 @@
 namespace vantrel {
 
 HostFiles HostFiles::Platform() {
-  return {ShortPathOf, RealFolderOf, DeleteIo::Platform(), TrashIo(), FileModifiedTimeOf, FileSizeOf};
+  return {ShortPathOf, RealFolderOf, DeleteIo::Platform(), TrashIo(), FileModifiedTimeOf, FileSizeOf, LinkIo(), ShareIo()};
 }
 
 Program::Program(WindowHost& host, SearchFlavour flavour)

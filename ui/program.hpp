@@ -36,6 +36,10 @@ struct HostFiles {
   std::function<std::optional<std::int64_t>(const Text&)> modifiedTime;
   // A file's size from its directory entry (FileSizeOf).
   std::function<std::int64_t(const Text&)> sizeOf;
+  // The same as deleting, replacing the files by links to their kept copy
+  // (LinkIo), and letting them share its storage (ShareIo).
+  DeleteIo linking;
+  DeleteIo sharing;
   static HostFiles Platform();
 };
 
@@ -91,6 +95,12 @@ class Program final : public SearchWindow, public WindowEvents {
   // group keeps, through its own opening), and a file that cannot go to a
   // trash stays where it was, which one box says at the end.
   void MoveCheckedToTrash();
+  // Replaces each checked file by a link to the copy its group keeps, or
+  // (sharing) lets it share that copy's storage, after a question stating
+  // what is at stake; each file is compared as Delete compares it, a group
+  // checked entirely is left whole, the rows of files acted on leave the
+  // list, and one box at the end says what was left as it was.
+  void ShareWithKeptCopy(bool sharing);
   // The space bar on a row of the result list: the row's check mark flips,
   // and when the row is highlighted every highlighted row takes its new mark.
   void ToggleRowCheck(int row);
@@ -130,6 +140,10 @@ class Program final : public SearchWindow, public WindowEvents {
     MenuKeepOldest,
     MenuActSeparator,
     MenuTrash,
+    MenuLink,
+    // Only in the POSIX programs' menu, and last so that the entries before
+    // it keep their numbers in both (RowMenuItems).
+    MenuShare,
     MenuEntryCount,
   };
   // The entries' texts in order; "" is a separator.
@@ -195,7 +209,9 @@ class Program final : public SearchWindow, public WindowEvents {
   void ShowBusy(bool busy);
   // The Delete's last window step: the rows of files that are gone go, the
   // bar goes back to 0 and the panel is enabled.
-  void FinishDelete(const DeleteOutcome& outcome, bool tellLeft);
+  // What an act on the checked files does to them, for its last window step.
+  enum class ActKind { Delete, Trash, Link, Share };
+  void FinishDelete(const DeleteOutcome& outcome, ActKind kind);
   // The checked rows as an act's request: every row's path and folder, the
   // checked ones and the copy each one's group keeps; wholeGroups counts the
   // groups checked entirely. Empty (no checked row): nullptr.
@@ -204,8 +220,9 @@ class Program final : public SearchWindow, public WindowEvents {
   // out of the request.
   void AskAboutEveryCopy(DeleteRequest& request, std::size_t wholeGroups, const Text& title, const Text& question);
   // Runs the act of io on the request's files on the worker (here when no
-  // thread can be made); tellLeft: a box at the end names what was left.
-  void RunOnChecked(std::shared_ptr<DeleteRequest> request, const DeleteIo& io, bool tellLeft);
+  // thread can be made); every act but Delete names in a box at the end what
+  // was left.
+  void RunOnChecked(std::shared_ptr<DeleteRequest> request, const DeleteIo& io, ActKind kind);
 
   WindowHost& host_;
   SearchFlavour flavour_;

@@ -23,17 +23,23 @@ const RowMenuItem kItems[] = {
     {&UiTexts::TextMenuKeepOldest, [](Program& p, int) { p.KeepByTime(false); }},
     kSeparator,
     {&UiTexts::TextMenuTrash, [](Program& p, int) { p.MoveCheckedToTrash(); }},
+    {&UiTexts::TextMenuLink, [](Program& p, int) { p.ShareWithKeptCopy(false); }},
+    // Storage shared between files is the POSIX file systems' (btrfs, XFS);
+    // the Windows program lacks it: block cloning on ReFS is not offered.
+    {&UiTexts::TextMenuShare, [](Program& p, int) { p.ShareWithKeptCopy(true); }},
 };
 static_assert(std::size(kItems) == Program::MenuEntryCount, "one item for every entry, in the entries' order");
 
 }  // namespace
 
-std::span<const RowMenuItem> RowMenuItems() { return kItems; }
+std::span<const RowMenuItem> RowMenuItems(SearchFlavour flavour) {
+  const std::span<const RowMenuItem> all(kItems);
+  return flavour == SearchFlavour::Mac ? all : all.first(Program::MenuShare);
+}
 
-std::vector<Text> RowMenuTexts(const UiTexts& texts) {
+std::vector<Text> RowMenuTexts(const UiTexts& texts, SearchFlavour flavour) {
   std::vector<Text> out;
-  out.reserve(std::size(kItems));
-  for (const RowMenuItem& item : kItems) out.push_back(item.text ? texts.*item.text : Text());
+  for (const RowMenuItem& item : RowMenuItems(flavour)) out.push_back(item.text ? texts.*item.text : Text());
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/search_run.hpp"
 #include "ui/ui_texts.hpp"
 
 namespace vantrel {
@@ -18,10 +19,11 @@ struct RowMenuItem {
   void (*run)(Program& program, int row);  // null for a separator
 };
 
-// Returns the entries in menu order: entry i is Program::MenuEntry i.
-std::span<const RowMenuItem> RowMenuItems();
+// Returns the entries of flavour's menu in order: entry i is
+// Program::MenuEntry i. The Windows program's menu ends before MenuShare.
+std::span<const RowMenuItem> RowMenuItems(SearchFlavour flavour);
 
-// Returns the texts the menu shows, in order, with "" for a separator.
-std::vector<Text> RowMenuTexts(const UiTexts& texts);
+// Returns the texts flavour's menu shows, in order, with "" for a separator.
+std::vector<Text> RowMenuTexts(const UiTexts& texts, SearchFlavour flavour);
 
 }  // namespace vantrel

@@ -33,6 +33,11 @@ struct UiTexts {
   // reasons' words.
   Text TextMenuTrash, TextTrashTitle, TextTrashQuestion, TextTrashEveryCopyQuestion, TextLeftInPlace,
       TextReasonNoTrash, TextReasonNotPermitted, TextReasonFailed;
+  // Links to the kept copy and shared storage: the menu entries, their
+  // questions' titles and texts ("%1" the count, "%2" the size), the box that
+  // says what was left ("%1" the count, "%2" the reasons) and its reasons.
+  Text TextMenuLink, TextLinkTitle, TextLinkQuestion, TextMenuShare, TextShareTitle, TextShareQuestion,
+      TextLeftAsTheyWere, TextReasonNoKeptCopy, TextReasonNoLink, TextReasonNoSharing, TextReasonChanged;
   // The menu's keep rules.
   Text TextMenuKeepFolder, TextMenuKeepTree, TextMenuKeepNewest, TextMenuKeepOldest;
 };

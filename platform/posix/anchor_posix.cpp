@@ -9,21 +9,26 @@
 // who may write there, between the last status read and the act.
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <random>
+#include <vector>
 
 #include "platform/posix/anchor_posix.hpp"
 #include "platform/posix/trash_posix.hpp"
 
 #ifdef __linux__
+#include <linux/fs.h>
 #include <linux/openat2.h>
 #endif
 
@@ -31,6 +36,52 @@ namespace vantrel {
 namespace {
 
 std::atomic<bool> walkByName{false};
+
+std::mutex linkHookLock;
+std::function<bool(LinkStep)> linkHook;
+
+// False when a test's hook refuses the step.
+bool StepAllowed(LinkStep step) {
+  std::function<bool(LinkStep)> hook;
+  {
+    std::lock_guard<std::mutex> lock(linkHookLock);
+    hook = linkHook;
+  }
+  if (hook && !hook(step)) {
+    errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+// Tells whether the open file still has the size and modification time it
+// had when it was opened: nobody wrote to it since it was compared.
+bool Unchanged(int fd, std::int64_t size, const struct timespec& modified) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && static_cast<std::int64_t>(st.st_size) == size &&
+         st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+}
+
+// What an errno of a link or sharing call means for the file left as it was:
+// the file system does not do it there, or something changed.
+ActResult RefusalOf(int error) {
+  switch (error) {
+    case EXDEV:
+    case EMLINK:
+    case EPERM:
+    case EACCES:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case EOPNOTSUPP:
+    case ENOTTY:
+    case ENOSYS:
+    case EINVAL:
+      return ActResult::Refused;
+    default:
+      return ActResult::Failed;
+  }
+}
 
 FileIdentity IdentityOf(const struct stat& st) {
   return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -95,6 +146,11 @@ std::string FreshHiddenName() {
 
 void SetFolderWalkByNameForTesting(bool byName) { walkByName.store(byName); }
 
+void SetLinkStepHookForTesting(std::function<bool(LinkStep)> hook) {
+  std::lock_guard<std::mutex> lock(linkHookLock);
+  linkHook = std::move(hook);
+}
+
 FileReader::Anchor::~Anchor() {
   if (dirFd >= 0) ::close(dirFd);
 }
@@ -131,6 +187,7 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing)
   anchor->link = S_ISLNK(entry.st_mode);
   anchor->acts = forActing;
   anchor->entry = IdentityOf(entry);
+  anchor->modified = st.st_mtim;
   handle_ = fd;
   size_ = static_cast<std::int64_t>(st.st_size);
   identity_ = IdentityOf(st);
@@ -234,6 +291,131 @@ ActResult FileReader::TrashNamed() {
     default:
       return ActResult::Failed;
   }
+}
+
+ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
+  // A checked link frees nothing by becoming another kind of link.
+  if (handle_ < 0 || !anchor_ || !anchor_->acts || !anchor_->hidden.empty() || anchor_->link) return ActResult::Failed;
+  if (kept.handle_ < 0 || !kept.anchor_ || !kept.identity_.known || kept.identity_ == identity_)
+    return ActResult::Failed;
+  const Anchor& a = *anchor_;
+  const int fd = static_cast<int>(handle_);
+  const int keptFd = static_cast<int>(kept.handle_);
+  // Both files as they were compared, and the checked name still holding its file.
+  if (!Unchanged(fd, size_, a.modified) || !Unchanged(keptFd, kept.size_, kept.anchor_->modified) ||
+      !AnchorLeadsTo(a, identity_))
+    return ActResult::Failed;
+  const std::string temp = FreshHiddenName();
+  // The very file held is linked, through its descriptor: whatever its own
+  // name holds by now does not matter. Without /proc, its name in its held
+  // folder is linked, and the check below tells whether that was the file.
+  if (!StepAllowed(LinkStep::MakeLink)) return RefusalOf(errno);
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", keptFd);
+  if (::linkat(AT_FDCWD, self, a.dirFd, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    const int error = errno;
+    if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0 ||
+        ::linkat(kept.anchor_->dirFd, kept.anchor_->Current().c_str(), a.dirFd, temp.c_str(),
+                 kept.anchor_->link ? AT_SYMLINK_FOLLOW : 0) != 0)
+      return RefusalOf(error == ENOENT ? errno : error);
+  }
+  // The fresh name goes again, only while it holds what was linked there.
+  auto dropTemp = [&] {
+    struct stat st;
+    if (fstatat(a.dirFd, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(st) == kept.identity_)
+      ::unlinkat(a.dirFd, temp.c_str(), 0);
+  };
+  struct stat made;
+  if (!StepAllowed(LinkStep::CheckLink) || fstatat(a.dirFd, temp.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 ||
+      IdentityOf(made) != kept.identity_ || !S_ISREG(made.st_mode)) {
+    dropTemp();
+    return ActResult::Failed;
+  }
+  // Last look before the one step: the name holds the compared file, and
+  // neither file was written since it was compared.
+  if (!StepAllowed(LinkStep::Rename)) {
+    const int error = errno;
+    dropTemp();
+    return RefusalOf(error);
+  }
+  if (!AnchorLeadsTo(a, identity_) || !Unchanged(fd, size_, a.modified) ||
+      !Unchanged(keptFd, kept.size_, kept.anchor_->modified)) {
+    dropTemp();
+    return ActResult::Failed;
+  }
+  if (::renameat(a.dirFd, temp.c_str(), a.dirFd, a.name.c_str()) != 0) {
+    const int error = errno;
+    dropTemp();
+    return RefusalOf(error);
+  }
+  // A rename between two names of one file does nothing and leaves both.
+  dropTemp();
+  struct stat now;
+  const bool linked = fstatat(a.dirFd, a.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(now) == kept.identity_;
+  Close();
+  return linked ? ActResult::Done : ActResult::Failed;
+}
+
+ActResult FileReader::ShareStorageWith(const FileReader& kept) {
+#if defined(__linux__) && defined(FIDEDUPERANGE)
+  if (handle_ < 0 || !anchor_ || !anchor_->acts || anchor_->link || kept.handle_ < 0) return ActResult::Failed;
+  if (size_ != kept.size_ || size_ < 0 || !identity_.known || identity_ == kept.identity_) return ActResult::Failed;
+  int target = static_cast<int>(handle_);
+  int reopened = -1;
+  // The kernel shares at most this much per call on some file systems, and
+  // may share less than asked: the loop goes on from where it got.
+  constexpr std::uint64_t kChunk = 16u << 20;
+  std::vector<unsigned char> buffer(sizeof(file_dedupe_range) + sizeof(file_dedupe_range_info));
+  auto* range = reinterpret_cast<file_dedupe_range*>(buffer.data());
+  ActResult result = ActResult::Done;
+  const auto size = static_cast<std::uint64_t>(size_);
+  for (std::uint64_t at = 0; at < size;) {
+    std::fill(buffer.begin(), buffer.end(), 0);
+    range->src_offset = at;
+    range->src_length = std::min(kChunk, size - at);
+    range->dest_count = 1;
+    range->info[0].dest_fd = target;
+    range->info[0].dest_offset = at;
+    if (::ioctl(static_cast<int>(kept.handle_), FIDEDUPERANGE, range) != 0) {
+      const int error = errno;
+      // Only its owner, root, or a writer may share a file's storage: the
+      // reader's own opening is read-only, so it is opened for writing once,
+      // as the same file.
+      if ((error == EPERM || error == EACCES || error == EINVAL) && reopened < 0) {
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", target);
+        reopened = ::open(self, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        struct stat st;
+        if (reopened >= 0 && fstat(reopened, &st) == 0 && IdentityOf(st) == identity_ && S_ISREG(st.st_mode)) {
+          target = reopened;
+          continue;
+        }
+      }
+      result = RefusalOf(error);
+      break;
+    }
+    const auto& info = range->info[0];
+    if (info.status == FILE_DEDUPE_RANGE_DIFFERS) {
+      result = ActResult::Failed;
+      break;
+    }
+    if (info.status < 0) {
+      result = RefusalOf(-info.status);
+      break;
+    }
+    if (info.bytes_deduped == 0) {
+      result = ActResult::Refused;
+      break;
+    }
+    at += info.bytes_deduped;
+  }
+  if (reopened >= 0) ::close(reopened);
+  if (result == ActResult::Done) Close();
+  return result;
+#else
+  (void)kept;
+  return ActResult::Refused;
+#endif
 }
 
 }  // namespace vantrel

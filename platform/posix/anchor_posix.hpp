@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/file_system.hpp"
@@ -18,6 +19,7 @@ struct FileReader::Anchor {
   bool link = false;   // the entry is a symbolic link to the file read
   bool acts = false;   // opened to be acted on, not only read
   FileIdentity entry;  // the entry's own identity (the link's, for a link)
+  struct timespec modified {};  // the file's modification time when opened
   Anchor() = default;
   Anchor(const Anchor&) = delete;
   Anchor& operator=(const Anchor&) = delete;
@@ -35,6 +37,13 @@ int OpenRegularAt(int dirFd, const char* name, struct stat& st, struct stat* ent
 // Tells whether the anchor's current name still holds its entry and, for a
 // link, still leads to file: status reads from the held folder only.
 bool AnchorLeadsTo(const FileReader::Anchor& anchor, const FileIdentity& file);
+
+// The steps of ReplaceByLinkTo a test may watch and refuse: the link made
+// under a fresh name, the check that it is the kept file, the rename over
+// the checked name. The hook runs right before the step; false makes the
+// step fail as the system would.
+enum class LinkStep { MakeLink, CheckLink, Rename };
+void SetLinkStepHookForTesting(std::function<bool(LinkStep)> hook);
 
 // Makes OpenBeneath walk to a folder one name at a time even where the kernel
 // could resolve it in one call (tests run both ways).

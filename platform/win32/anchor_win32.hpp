@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "engine/file_system.hpp"
 
 namespace vantrel {
@@ -22,5 +24,11 @@ struct FileReader::Anchor {
     if (link != INVALID_HANDLE_VALUE) CloseHandle(link);
   }
 };
+
+// The step of ReplaceByLinkTo a test may watch and refuse: the link made over
+// the checked name. The hook runs right before it, the checked file already
+// let go; false makes the step fail as the system would.
+enum class LinkStep { MakeLink };
+void SetLinkStepHookForTesting(std::function<bool(LinkStep)> hook);
 
 }  // namespace vantrel

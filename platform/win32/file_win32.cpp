@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "engine/file_system.hpp"
@@ -520,6 +521,85 @@ bool FileReader::DeleteNamed() {
   if (marked) Close();
   return marked;
 }
+
+// Links to the kept copy. The link is made through the kept file's own handle
+// (FileLinkInformation), so the file linked is the very file held, and made
+// at the checked name replacing what is there in one step: the name is never
+// missing. A rename of a fresh link over the name, as on POSIX, cannot be had
+// here: renaming the link needs it opened for deletion, which the kept copy's
+// held handle (sharing reading only) refuses, and holding that handle is what
+// keeps the kept copy from changing. The checked file's own handle refuses
+// the replacement too, so it is let go right before, after the last check
+// that its name still leads to it: what is left open is the moment between
+// that handle closing and the link call, in which someone allowed to write to
+// the folder could put another file at the name, which the link then replaces.
+namespace {
+
+std::mutex linkHookLock;
+std::function<bool(LinkStep)> linkHook;
+
+bool StepAllowed(LinkStep step) {
+  std::function<bool(LinkStep)> hook;
+  {
+    std::lock_guard<std::mutex> lock(linkHookLock);
+    hook = linkHook;
+  }
+  return !hook || hook(step);
+}
+
+constexpr auto kFileLinkInformation = static_cast<FILE_INFORMATION_CLASS>(11);
+
+ActResult LinkRefusalOf(NTSTATUS status) {
+  switch (static_cast<std::uint32_t>(status)) {
+    case 0xC00000D4u:  // STATUS_NOT_SAME_DEVICE
+    case 0xC0000265u:  // STATUS_TOO_MANY_LINKS
+    case 0xC0000022u:  // STATUS_ACCESS_DENIED
+    case 0xC00000BBu:  // STATUS_NOT_SUPPORTED
+    case 0xC0000010u:  // STATUS_INVALID_DEVICE_REQUEST
+    case 0xC00000A2u:  // STATUS_MEDIA_WRITE_PROTECTED
+    case 0xC000007Fu:  // STATUS_DISK_FULL
+      return ActResult::Refused;
+    default:
+      return ActResult::Failed;
+  }
+}
+
+}  // namespace
+
+void SetLinkStepHookForTesting(std::function<bool(LinkStep)> hook) {
+  std::lock_guard<std::mutex> lock(linkHookLock);
+  linkHook = std::move(hook);
+}
+
+ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
+  if (handle_ == -1 || !anchor_ || !anchor_->acts || !anchor_->hidden.empty() ||
+      anchor_->link != INVALID_HANDLE_VALUE || kept.handle_ == -1)
+    return ActResult::Failed;
+  const FileIdentity keptId = kept.Identity();
+  const FileIdentity mine = Identity();
+  if (!keptId.known || keptId.volume == kPathIdentityVolume || keptId == mine || !NameLeadsHere())
+    return ActResult::Failed;
+  const Text name = anchor_->folder + anchor_->name;
+  const Text path = anchor_->path;
+  Close();
+  if (!StepAllowed(LinkStep::MakeLink)) return ActResult::Refused;
+  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+  std::string buffer(bytes, '\0');
+  // FILE_LINK_INFORMATION has FILE_RENAME_INFO's layout.
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+  IO_STATUS_BLOCK status;
+  const NTSTATUS made = NtSetInformationFile(reinterpret_cast<HANDLE>(kept.handle_), &status, info,
+                                             static_cast<ULONG>(bytes), kFileLinkInformation);
+  if (made != 0) return LinkRefusalOf(made);
+  return FileIdentityOf(path) == keptId ? ActResult::Done : ActResult::Failed;
+}
+
+// Shared storage between files (ReFS block cloning) is not offered.
+ActResult FileReader::ShareStorageWith(const FileReader&) { return ActResult::Refused; }
 
 // The reader opens a file sharing reading only (OpenDiskFileForReading): while
 // it is open, no one may delete it, move it or its folder away, or rename

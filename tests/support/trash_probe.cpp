@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -73,6 +74,39 @@ BindMount::BindMount(const fs::path& from, const fs::path& at) : at_(at) {
 }
 
 BindMount::~BindMount() {
+  if (ready_) ::umount2(at_.c_str(), MNT_DETACH);
+}
+
+ImageMount::ImageMount(const fs::path& image, const fs::path& at, int sizeMb) : at_(at) {
+  if (!PrivateMounts(why_)) return;
+  if (std::system("command -v mkfs.btrfs >/dev/null 2>&1") != 0) {
+    why_ = "mkfs.btrfs is not installed (btrfs-progs, scripts/install-deps)";
+    return;
+  }
+  if (::truncate(image.c_str(), 0) != 0 && errno != ENOENT) {
+    why_ = "the image cannot be made";
+    return;
+  }
+  { std::ofstream(image, std::ios::binary); }
+  if (::truncate(image.c_str(), static_cast<off_t>(sizeMb) << 20) != 0) {
+    why_ = std::string("the image cannot be sized: ") + std::strerror(errno);
+    return;
+  }
+  const std::string make = "mkfs.btrfs -q -f '" + image.string() + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) {
+    why_ = "mkfs.btrfs failed";
+    return;
+  }
+  // mount(8) sets the loop device up; it runs in this process's namespace.
+  const std::string mount = "mount -o loop '" + image.string() + "' '" + at.string() + "' 2>&1";
+  if (std::system(mount.c_str()) != 0) {
+    why_ = "no loop-mounted btrfs here (no loop device, or no btrfs in this kernel)";
+    return;
+  }
+  ready_ = true;
+}
+
+ImageMount::~ImageMount() {
   if (ready_) ::umount2(at_.c_str(), MNT_DETACH);
 }
 

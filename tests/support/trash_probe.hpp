@@ -52,6 +52,24 @@ class BindMount {
   std::string why_;
 };
 
+// A btrfs image of sizeMb megabytes made in image (a sparse file) by
+// mkfs.btrfs and loop-mounted at `at` for the life of the object, in the same
+// namespace.
+class ImageMount {
+ public:
+  ImageMount(const std::filesystem::path& image, const std::filesystem::path& at, int sizeMb);
+  ~ImageMount();
+  ImageMount(const ImageMount&) = delete;
+  ImageMount& operator=(const ImageMount&) = delete;
+  bool Ready() const { return ready_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  std::filesystem::path at_;
+  bool ready_ = false;
+  std::string why_;
+};
+
 // Moves the file at path to the trash through its folder's descriptor, with the
 // identity lstat shows now, as the anchored act calls it.
 TrashResult TrashByPath(const std::filesystem::path& file, const TrashPlaces& places, std::time_t now);

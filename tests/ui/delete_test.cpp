@@ -1033,3 +1033,255 @@ TEST(Trash, AsksWithWhatIsAtStakeMovesCopiesAndSaysWhatWasLeft) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Chooses a row menu entry on the first row (its answers queued) and waits.
+void MenuAndWait(App& app, int entry) {
+  app.host.QueueMenuChoice(entry);
+  app.program->OnRowAction(GadgetResults, RowAction::Menu, 0);
+  ASSERT_TRUE(app.FinishSearch());
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+// Replace with links: a question with the count and size at stake (No
+// changes nothing), then each checked copy's name holds the kept file, its
+// row leaves the list, and one box says what was left as it was and why.
+TEST(Links, AskWithWhatIsAtStakeLinkCopiesAndSayWhatWasLeft) {
+  struct Case {
+    const char* what;
+    std::function<ActResult(FileReader&, const FileReader&, const Text&, const DeleteIo&)> act;  // empty: the platform's
+    bool changeOne;
+    bool checkEveryCopyOfB;
+    std::vector<std::string> linked;
+    const char* box;  // "" for no box
+  } cases[] = {
+      {"every copy linked", {}, false, false, {"copy", "copy2"}, ""},
+      {"one changed since the search", {}, true, false, {"copy2"},
+       "1 files were left as they were: they or their kept copy changed or moved since they were compared."},
+      {"no link can be made",
+       [](FileReader&, const FileReader&, const Text&, const DeleteIo&) { return ActResult::Refused; }, false, false,
+       {}, "2 files were left as they were: no link to the kept copy can be made there."},
+      {"a group checked entirely is left whole", {}, false, true, {"copy", "copy2"},
+       "2 files were left as they were: every copy of their group was checked, so no copy is kept."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree({{"k/keep", "same bytes"}, {"d/copy", "same bytes"}, {"d/copy2", "same bytes"},
+                   {"k/b1", "other group"}, {"d/b2", "other group"}});
+    App app(SearchFlavour::Windows);
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("k"));
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("d"));
+    app.Click(GadgetStart);
+    ASSERT_TRUE(app.FinishSearch());
+    ASSERT_EQ(app.host.RowCount(GadgetResults), 5);
+    app.Click(GadgetSelectAllButOne);
+    const int b1 = RowOf(app, tree, "k/b1");
+    const int b2 = RowOf(app, tree, "d/b2");
+    if (c.checkEveryCopyOfB) {
+      app.host.SetRowState(GadgetResults, b1, kRowChecked);
+    } else {
+      app.host.SetRowState(GadgetResults, b1, 0);
+      app.host.SetRowState(GadgetResults, b2, 0);
+    }
+    if (c.changeOne) Write(tree, "d/copy", "Same bytes");
+    HostFiles files = HostFiles::Platform();
+    if (c.act)
+      files.linking.actWithKept = [act = c.act, platform = files.linking](FileReader& f, const FileReader& k,
+                                                                          const Text& p) {
+        return act(f, k, p, platform);
+      };
+    app.program->SetHostFiles(files);
+    const std::int64_t stake = c.checkEveryCopyOfB ? 42 : 20;
+    const std::string count = c.checkEveryCopyOfB ? "4" : "2";
+
+    app.host.QueueAnswer(kAnswerNo);
+    MenuAndWait(app, Program::MenuLink);
+    ASSERT_EQ(app.Boxes().size(), 1u);
+    EXPECT_EQ(app.Boxes()[0].title, T("Replace with links"));
+    EXPECT_EQ(app.Boxes()[0].text,
+              T("Replace " + count + " checked files (") + FormatSizeText(stake) + T(") with links to their kept copy?"));
+    EXPECT_FALSE(SameFile(tree.Root() / "d/copy2", tree.Root() / "k/keep"));
+
+    app.host.QueueAnswer(kAnswerYes);
+    app.host.QueueAnswer(kAnswerOk);
+    MenuAndWait(app, Program::MenuLink);
+    // No question about every copy: such a group is left whole and counted.
+    ASSERT_EQ(app.Boxes().size(), std::string(c.box).empty() ? 2u : 3u);
+    if (app.Boxes().size() == 3u) {
+      EXPECT_EQ(app.Boxes()[2].kind, BoxKind::Information);
+      EXPECT_EQ(app.Boxes()[2].text, T(c.box));
+    }
+    for (const char* name : {"copy", "copy2"}) {
+      const bool linked = std::count(c.linked.begin(), c.linked.end(), name) > 0 && !(c.changeOne && name == std::string("copy"));
+      const fs::path path = tree.Root() / "d" / name;
+      EXPECT_EQ(SameFile(path, tree.Root() / "k/keep"), linked) << name;
+      EXPECT_EQ(Contents(path), c.changeOne && name == std::string("copy") ? "Same bytes" : "same bytes") << name;
+      const int row = RowOf(app, tree, std::string("d/") + name);
+      EXPECT_EQ(row < 0, linked) << name;
+      if (row >= 0) {
+        EXPECT_TRUE(app.host.RowState(GadgetResults, row) & kRowChecked) << name;
+      }
+    }
+    // The other group: untouched, its rows there.
+    EXPECT_FALSE(SameFile(tree.Root() / "k/b1", tree.Root() / "d/b2"));
+    EXPECT_GE(RowOf(app, tree, "k/b1"), 0);
+    EXPECT_GE(RowOf(app, tree, "d/b2"), 0);
+    EXPECT_EQ(Contents(tree.Root() / "k/keep"), "same bytes");
+    EXPECT_TRUE(NoHiddenNames(tree));
+  }
+}
+
+// The Delete safety table once more for links and shared storage: between
+// the comparison and the act another user changes the tree (beforeAct).
+// The checked name then holds the compared contents, or its own file as it
+// was; nothing outside what was compared changes.
+// Appends text to a file; false where the file may not be written.
+bool Append(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << text;
+  out.close();
+  return !out.fail();
+}
+
+TEST(Links, ASwapBetweenTheComparisonAndTheActLinksNothingElse) {
+  const std::string same = "the group's contents";
+  const std::string secret = "someone else's file";
+  struct Case {
+    const char* what;
+    std::function<bool(const TempTree&)> swap;  // false: not possible here
+    const char* linkedTo;                       // the file d/copy is after, "" for its own
+    std::vector<std::pair<std::string, std::string>> after;
+    const char* checkedAt = "d/copy";  // where the checked file is after
+  } cases[] = {
+      {"nothing changed", [](const TempTree&) { return true; }, "k/keep", {{"d/copy", same}, {"out/copy", secret}}},
+      {"the checked file changed",
+       [](const TempTree& t) {
+         return Append(t.Root() / "d/copy", "!");  // Windows: held, so nobody may
+       },
+       "", {{"d/copy", same + "!"}, {"k/keep", same}}},
+      {"the checked file replaced by another file",
+       [&](const TempTree& t) {
+         std::ofstream(t.Root() / "d/other", std::ios::binary) << "an other file";
+         std::error_code ec;
+         fs::rename(t.Root() / "d/other", t.Root() / "d/copy", ec);
+         return !ec;
+       },
+       "", {{"d/copy", "an other file"}, {"k/keep", same}}},
+      {"the kept copy changed",
+       [](const TempTree& t) {
+         return Append(t.Root() / "k/keep", "!");
+       },
+       "", {{"d/copy", same}, {"k/keep", same + "!"}}},
+      {"the kept copy gone",
+       [](const TempTree& t) {
+         std::error_code ec;
+         fs::rename(t.Root() / "k/keep", t.Root() / "k/elsewhere", ec);
+         return !ec;
+       },
+       "", {{"d/copy", same}, {"k/elsewhere", same}}},
+      {"the checked file's folder swapped for a link to another folder",
+       [](const TempTree& t) {
+         std::error_code ec;
+         fs::rename(t.Root() / "d", t.Root() / "d.moved", ec);
+         fs::create_directory_symlink(t.Root() / "out", t.Root() / "d", ec);
+         return !ec;
+       },
+       // The folder walked and held is the one acted in, wherever it went.
+       "k/keep", {{"out/copy", secret}, {"k/keep", same}, {"d.moved/copy", same}}, "d.moved/copy"},
+      {"the kept copy's folder swapped for a link to a folder with a like file",
+       [&](const TempTree& t) {
+         std::error_code ec;
+         fs::create_directory(t.Root() / "out2", ec);
+         std::ofstream(t.Root() / "out2/keep", std::ios::binary) << same;
+         fs::rename(t.Root() / "k", t.Root() / "k.moved", ec);
+         fs::create_directory_symlink(t.Root() / "out2", t.Root() / "k", ec);
+         return !ec;
+       },
+       // The kept file is the one held and compared, wherever its folder went.
+       "k.moved/keep", {{"d/copy", same}, {"out2/keep", same}, {"k.moved/keep", same}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree({{"k/keep", same}, {"d/copy", same}, {"out/copy", secret}});
+    App app(SearchFlavour::Windows);
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("k"));
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("d"));
+    app.Click(GadgetStart);
+    ASSERT_TRUE(app.FinishSearch());
+    ASSERT_EQ(RowPaths(app, tree), (std::vector<std::string>{"k/keep", "d/copy"}));
+    app.host.ClearRows(GadgetSearchList);
+    app.host.AppendRow(GadgetSearchList, tree.PathOf("out"));
+    bool swapped = true;
+    int acts = 0;
+    HostFiles files = HostFiles::Platform();
+    files.linking.beforeAct = [&](const Text&) {
+      ++acts;
+      swapped = c.swap(tree);
+    };
+    app.program->SetHostFiles(files);
+    app.Click(GadgetSelectAllButOne);
+    app.host.QueueAnswer(kAnswerYes);
+    app.host.QueueAnswer(kAnswerOk);
+    MenuAndWait(app, Program::MenuLink);
+    EXPECT_EQ(acts, 1);
+    if (!swapped) {
+      std::cout << "skipped here: " << c.what << "\n";
+      continue;
+    }
+    const bool linked = *c.linkedTo != '\0';
+    if (linked) {
+      EXPECT_TRUE(SameFile(tree.Root() / c.checkedAt, tree.Root() / c.linkedTo));
+    } else {
+      EXPECT_FALSE(SameFile(tree.Root() / c.checkedAt, tree.Root() / "k/keep"));
+    }
+    // The acted row leaves; the kept copy's row stays while its path opens.
+    EXPECT_EQ(app.host.RowCount(GadgetResults), (linked ? 0 : 1) + (fs::exists(tree.Root() / "k/keep") ? 1 : 0));
+    EXPECT_EQ(app.Boxes().size(), linked ? 1u : 2u);
+    for (const auto& [name, contents] : c.after) {
+      EXPECT_TRUE(fs::exists(tree.Root() / name)) << name;
+      EXPECT_EQ(Contents(tree.Root() / name), contents) << name;
+    }
+    EXPECT_FALSE(SameFile(tree.Root() / "out/copy", tree.Root() / "k/keep"));
+    EXPECT_TRUE(NoHiddenNames(tree));
+  }
+}
+
+// Shared storage: the POSIX programs' menu has it, the Windows program's not;
+// where the file system shares nothing (the test's own, unless it is btrfs or
+// XFS), the files stay and the box says why.
+TEST(SharedStorage, OnlyThePosixMenuHasItAndARefusalLeavesTheFiles) {
+  {
+    App app(SearchFlavour::Windows);
+    EXPECT_EQ(app.program->RowMenuEntries().size(), std::size_t{Program::MenuShare});
+  }
+  TempTree tree({{"k/keep", "same bytes"}, {"d/copy", "same bytes"}});
+  App app(SearchFlavour::Mac);
+  EXPECT_EQ(app.program->RowMenuEntries().back(), T("Share storage with the kept copy"));
+  app.host.AppendRow(GadgetSearchList, tree.PathOf("k"));
+  app.host.AppendRow(GadgetSearchList, tree.PathOf("d"));
+  app.Click(GadgetStart);
+  ASSERT_TRUE(app.FinishSearch());
+  app.Click(GadgetSelectAllButOne);
+  HostFiles files = HostFiles::Platform();
+  files.sharing.actWithKept = [](FileReader&, const FileReader&, const Text&) { return ActResult::Refused; };
+  app.program->SetHostFiles(files);
+  app.host.QueueAnswer(kAnswerYes);
+  app.host.QueueAnswer(kAnswerOk);
+  MenuAndWait(app, Program::MenuShare);
+  ASSERT_EQ(app.Boxes().size(), 2u);
+  EXPECT_EQ(app.Boxes()[0].title, T("Share storage"));
+  EXPECT_EQ(app.Boxes()[0].text,
+            T("Let 1 checked files (") + FormatSizeText(10) + T(") share the storage of their kept copy?"));
+  EXPECT_EQ(app.Boxes()[1].text, T("1 files were left as they were: their file system does not share storage between files."));
+  EXPECT_EQ(app.host.RowCount(GadgetResults), 2);
+  EXPECT_EQ(Contents(tree.Root() / "d/copy"), "same bytes");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -155,7 +155,8 @@ TEST(RowMenu, OffersItsEntriesInTheProgramsLanguage) {
         u"Uncheck all in this folder and its subfolders", u"", u"Keep the copies in this folder, check the others",
         u"Keep the copies in this folder and its subfolders, check the others",
         u"Keep the newest copy of every group, check the others",
-        u"Keep the oldest copy of every group, check the others", u"", u"Move checked files to the trash"}},
+        u"Keep the oldest copy of every group, check the others", u"", u"Move checked files to the trash",
+        u"Replace checked files with links to the kept copy"}},
       {SearchFlavour::Windows,
        "Deutsch",
        {u"Öffnen", u"Enthaltenden Ordner öffnen", u"Pfad kopieren", u"", u"Alle Duplikate in diesem Ordner auswählen",
@@ -165,7 +166,8 @@ TEST(RowMenu, OffersItsEntriesInTheProgramsLanguage) {
         u"Kopien in diesem Ordner und seinen Unterordnern behalten, die anderen auswählen",
         u"Neueste Kopie jeder Gruppe behalten, die anderen auswählen",
         u"Älteste Kopie jeder Gruppe behalten, die anderen auswählen", u"",
-        u"Ausgewählte Dateien in den Papierkorb verschieben"}},
+        u"Ausgewählte Dateien in den Papierkorb verschieben",
+        u"Ausgewählte Dateien durch Verknüpfungen zur behaltenen Kopie ersetzen"}},
       {SearchFlavour::Mac,
        "Deutsch",
        {u"Open", u"Open containing folder", u"Copy path", u"", u"Check all duplicates in this folder",
@@ -173,7 +175,8 @@ TEST(RowMenu, OffersItsEntriesInTheProgramsLanguage) {
         u"Uncheck all in this folder and its subfolders", u"", u"Keep the copies in this folder, check the others",
         u"Keep the copies in this folder and its subfolders, check the others",
         u"Keep the newest copy of every group, check the others",
-        u"Keep the oldest copy of every group, check the others", u"", u"Move checked files to the trash"}},
+        u"Keep the oldest copy of every group, check the others", u"", u"Move checked files to the trash",
+        u"Replace checked files with links to the kept copy", u"Share storage with the kept copy"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <set>
 #include <utility>
 
@@ -69,12 +71,16 @@ namespace vantrel {
 namespace {
 
 TEST(Texts, EveryRowMenuEntryHasItsOwnTextInEverySetAndASeparatorNone) {
-  const std::pair<const char*, UiTexts> sets[] = {
-      {"English", EnglishTexts()}, {"German", GermanTexts()}, {"Mac", MacTexts()}};
-  const auto items = RowMenuItems();
-  for (const auto& [name, texts] : sets) {
+  const std::tuple<const char*, UiTexts, SearchFlavour> sets[] = {{"English", EnglishTexts(), SearchFlavour::Windows},
+                                                                 {"German", GermanTexts(), SearchFlavour::Windows},
+                                                                 {"Mac", MacTexts(), SearchFlavour::Mac}};
+  for (const auto& [name, texts, flavour] : sets) {
     SCOPED_TRACE(name);
-    const std::vector<Text> shown = RowMenuTexts(texts);
+    const auto items = RowMenuItems(flavour);
+    // Shared storage is the POSIX programs' alone, the last entry of theirs.
+    EXPECT_EQ(items.size(), flavour == SearchFlavour::Mac ? std::size_t{Program::MenuEntryCount}
+                                                          : std::size_t{Program::MenuShare});
+    const std::vector<Text> shown = RowMenuTexts(texts, flavour);
     ASSERT_EQ(shown.size(), items.size());
     std::set<Text> seen;
     for (std::size_t i = 0; i < items.size(); ++i) {
