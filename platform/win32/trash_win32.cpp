@@ -27,9 +27,11 @@ Text RootOf(const Text& path) {
   return root;
 }
 
+// Only fixed drives have a Recycle Bin (removable and network drives delete
+// for good); the shell is asked as well.
 bool DriveHasBin(const Text& path) {
   const Text root = RootOf(path);
-  if (root.empty()) return false;
+  if (root.empty() || GetDriveTypeW(root.c_str()) != DRIVE_FIXED) return false;
   SHQUERYRBINFO info{};
   info.cbSize = sizeof info;
   return SUCCEEDED(SHQueryRecycleBinW(root.c_str(), &info));

@@ -126,8 +126,12 @@ ScopedTrashHome::ScopedTrashHome(const std::filesystem::path&) {
   std::wstring dos = L"Z:";
   for (const char* c = data; *c; ++c) dos.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
   trash_ = std::filesystem::path(dos) / L"Trash";
+  // Empty, as a user's trash is after emptying it (Wine's shell finds no bin
+  // where the host has no trash folder at all).
   std::error_code ec;
   std::filesystem::remove_all(trash_, ec);
+  std::filesystem::create_directories(trash_ / L"files", ec);
+  std::filesystem::create_directories(trash_ / L"info", ec);
 }
 ScopedTrashHome::~ScopedTrashHome() = default;
 
