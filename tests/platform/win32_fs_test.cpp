@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 
@@ -16,6 +18,7 @@
 #include "engine/directory_walk.hpp"
 #include "engine/file_system.hpp"
 #include "engine/fingerprint.hpp"
+#include "platform/win32/anchor_win32.hpp"
 #include "platform/win32/digest_cng_win32.hpp"
 #include "platform/win32/file_id_win32.hpp"
 #include "platform/win32/path_win32.hpp"
@@ -925,6 +928,66 @@ TEST(Win32Anchored, AFolderSwappedForALinkBeforeTheDeleteLeadsNowhereOutsideTheS
   EXPECT_TRUE(outcome.deletedRows.empty());
   EXPECT_EQ(ContentsOf(tree.PathOf("out/copy")), same);
   EXPECT_EQ(ContentsOf(tree.PathOf("r/d.moved/copy")), same);
+}
+
+// Writes bytes over a file's contents through a fresh opening; false where
+// the file may not be written (a held file).
+bool Overwrite(const Text& path, const std::string& bytes) {
+  Handle file{CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, TRUNCATE_EXISTING, 0, nullptr)};
+  DWORD written = 0;
+  return file.h != INVALID_HANDLE_VALUE &&
+         WriteFile(file.h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+// Replacing a checked file by a link to its kept copy: the checked file is
+// let go before the link is made over its name (the hook runs at that
+// moment). Whatever another program or user does then, the link replaces
+// only the file compared: a file written at the name since keeps its bytes,
+// and a folder on the way swapped for a link to another folder (a host link
+// under Wine, a junction on Windows) leads the link to no like file outside
+// the search.
+TEST(Win32Anchored, TheLinkOverACheckedNameReplacesOnlyTheFileCompared) {
+  const std::string same = "the group's contents";
+  const std::string secret = "someone else's file";
+  struct Case {
+    const char* what;
+    std::function<bool(const TempTree&, HostLinks&)> meddle;  // false: not possible here
+    std::vector<std::pair<std::string, std::string>> after;  // files and their contents after
+  } cases[] = {
+      {"the checked file written",
+       [](const TempTree& t, HostLinks&) { return Overwrite(t.PathOf("r/d/copy"), "written after the comparison"); },
+       {{"r/d/copy", "written after the comparison"}, {"r/k/keep", same}}},
+      {"the checked file's folder swapped for a link to another folder",
+       [](const TempTree& t, HostLinks& links) {
+         return UnderWine() && RenameByHost(t.PathOf("r/d"), t.PathOf("r"), "d.moved") &&
+                links.Add(t.PathOf("out"), t.PathOf("r/d"));
+       },
+       {{"out/copy", secret}, {"r/d.moved/copy", same}, {"r/k/keep", same}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree({{"r/k/keep", same}, {"r/d/copy", same}, {"out/copy", secret}});
+    HostLinks links;
+    FileReader kept, checked;
+    ASSERT_TRUE(kept.OpenBeneath(tree.PathOf("r"), tree.PathOf("r/k/keep"), false));
+    ASSERT_TRUE(checked.OpenBeneath(tree.PathOf("r"), tree.PathOf("r/d/copy"), true));
+    bool meddled = false;
+    SetLinkStepHookForTesting([&](LinkStep) {
+      meddled = c.meddle(tree, links);
+      return true;
+    });
+    const ActResult result = checked.ReplaceByLinkTo(kept);
+    SetLinkStepHookForTesting({});
+    kept.Close();
+    if (!meddled) {
+      std::cout << "skipped here: " << c.what << "\n";
+      continue;
+    }
+    EXPECT_NE(result, ActResult::Done);
+    for (const auto& [name, contents] : c.after) EXPECT_EQ(ContentsOf(tree.PathOf(name)), contents) << name;
+  }
 }
 
 TEST(Win32ShortPath, ALongNameHasAShortFormAndAMissingPathNone) {
