@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -148,6 +150,99 @@ TEST(PosixLinks, AnotherFileSystemRefusesAndLeavesTheFile) {
   EXPECT_EQ(pair.checked.ReplaceByLinkTo(pair.kept), ActResult::Refused);
   EXPECT_EQ(Names(tree.Root() / "d"), std::vector<std::string>{"copy"});
   EXPECT_EQ(InodeOf(tree.Root() / "d/copy"), own);
+}
+
+// A link makes the checked name one more name of the kept file, with the kept
+// file's owner and permissions. Linked to another user's file, a person's
+// file becomes that user's to write, and may no longer be its owner's to
+// read; made writable by everyone, or readable by its owner alone, it is no
+// longer the file that path led to. Such a copy is left as it was.
+TEST(PosixLinks, AKeptCopyOfAnotherOwnerOrOtherPermissionsIsNotLinkedTo) {
+  struct Case {
+    const char* what;
+    bool asRoot;  // changing a file's owner needs root
+    std::function<bool(const fs::path& kept)> make;
+  } cases[] = {
+      {"the kept copy another user's", true,
+       [](const fs::path& k) { return ::chown(k.c_str(), 65534, 65534) == 0; }},
+      {"the kept copy writable by everyone", false, [](const fs::path& k) { return ::chmod(k.c_str(), 0666) == 0; }},
+      {"the kept copy readable by its owner alone", false,
+       [](const fs::path& k) { return ::chmod(k.c_str(), 0600) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asRoot && ::geteuid() != 0) {
+      std::cout << "skipped here, not root: " << c.what << "\n";
+      continue;
+    }
+    TempTree tree({{"k/keep", "same bytes"}, {"d/copy", "same bytes"}});
+    ASSERT_EQ(::chmod((tree.Root() / "d/copy").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((tree.Root() / "k/keep").c_str(), 0644), 0);
+    ASSERT_TRUE(c.make(tree.Root() / "k/keep"));
+    struct stat before {};
+    ASSERT_EQ(::lstat((tree.Root() / "d/copy").c_str(), &before), 0);
+    Pair pair;
+    ASSERT_TRUE(pair.Open(tree.Root(), tree.Root() / "k/keep", tree.Root() / "d/copy"));
+    EXPECT_NE(pair.checked.ReplaceByLinkTo(pair.kept), ActResult::Done);
+    struct stat after {};
+    ASSERT_EQ(::lstat((tree.Root() / "d/copy").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(Names(tree.Root() / "d"), std::vector<std::string>{"copy"});
+  }
+}
+
+// Rewrites a file in place with bytes of its size and sets its modification
+// time back, as tools that keep times do (and any owner may by hand); waits
+// until the time of its last change, which nobody sets, shows it.
+void RewriteKeepingTime(const fs::path& path, const std::string& bytes) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_EQ(static_cast<std::size_t>(before.st_size), bytes.size());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  struct stat now {};
+  do {
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+  } while (now.st_ctim.tv_sec == before.st_ctim.tv_sec && now.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+  ASSERT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  ASSERT_EQ(now.st_size, before.st_size);
+}
+
+// Between the comparison and the rename, a file rewritten with bytes of its
+// size and its time set back has changed all the same: the checked file's
+// new bytes are not lost under the link, and the kept copy's new bytes are
+// not put under the checked name.
+TEST(PosixLinks, AFileRewrittenWithItsTimeSetBackIsNotLinked) {
+  HookReset reset;
+  struct Case {
+    const char* what;
+    const char* rewritten;
+    LinkStep at;
+    std::string checkedAfter;
+  } cases[] = {
+      {"the checked file rewritten before the rename", "d/copy", LinkStep::Rename, "SAME bytes"},
+      {"the kept copy rewritten before the link", "k/keep", LinkStep::MakeLink, "same bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree({{"k/keep", "same bytes"}, {"d/copy", "same bytes"}});
+    Pair pair;
+    ASSERT_TRUE(pair.Open(tree.Root(), tree.Root() / "k/keep", tree.Root() / "d/copy"));
+    const ino_t kept = InodeOf(tree.Root() / "k/keep");
+    SetLinkStepHookForTesting([&](LinkStep step) {
+      if (step == c.at) RewriteKeepingTime(tree.Root() / c.rewritten, "SAME bytes");
+      return true;
+    });
+    const ActResult result = pair.checked.ReplaceByLinkTo(pair.kept);
+    SetLinkStepHookForTesting({});
+    EXPECT_NE(result, ActResult::Done);
+    EXPECT_NE(InodeOf(tree.Root() / "d/copy"), kept);
+    EXPECT_EQ(Contents(tree.Root() / "d/copy"), c.checkedAfter);
+    EXPECT_EQ(Names(tree.Root() / "d"), std::vector<std::string>{"copy"});
+  }
 }
 
 // The physical offsets of a file's extents (FIEMAP), after a sync.
