@@ -259,6 +259,28 @@ TEST(Relayout, ADpiChangePlacesEveryControlAsAWindowOpenedAtTheNewDpiWouldHaveIt
   EXPECT_EQ(columns[0].second, 60 * to / from);
 }
 
+TEST(Relayout, AMoveToADenserMonitorLeavesTheWindowRoomForItsSmallestSize) {
+  // A laptop's 1920 x 1080 screen at 100 % is the primary monitor; the window
+  // moves onto a 4K monitor at 200 %. Its smallest size doubles there, to
+  // 1620 x 1290; the largest it may take must not stay the primary screen's
+  // 1920 x 1080 pixels, below the smallest (and half the monitor it is on).
+  testing::RecordingHost moved;
+  moved.screen = {1920, 1080};
+  moved.languageName = TextFromAscii("English");
+  Program program(moved, SearchFlavour::Windows);
+  ASSERT_TRUE(program.StartUp());
+  moved.PumpPending();
+  EXPECT_GE(moved.maxClient.height, moved.minClient.height);
+  moved.dpi = 192;
+  program.OnDpiChange();
+  moved.client = {1944, 1400};
+  program.OnSizeEvent();
+  moved.PumpPending();
+  EXPECT_EQ(moved.minClient.height, 1290);
+  EXPECT_GE(moved.maxClient.width, moved.minClient.width);
+  EXPECT_GE(moved.maxClient.height, moved.minClient.height);
+}
+
 TEST(Relayout, PutsTheMethodBoxesMd5Sha1Crc32AfterTheMeasuredLabel) {
   App app(SearchFlavour::Windows);
   // "Method" is 6 characters: 42 pixels by the recorder's rule, 62 with the box.
