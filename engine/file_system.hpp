@@ -116,6 +116,7 @@ enum class ActResult {
   NoTrash,       // no trash on the file's drive
   NotPermitted,  // a trash, but the file may not be moved into it
   NoKeptCopy,    // every copy of its group was checked: nothing to link to
+  OtherOwner,    // its owner or permissions are not its kept copy's: a link would change them
   Refused,       // the file system makes no link or shares nothing there
 };
 

@@ -249,6 +249,8 @@ void Program::FinishDelete(const DeleteOutcome& outcome, ActKind kind) {
         return texts_.TextReasonNotPermitted;
       case ActResult::NoKeptCopy:
         return texts_.TextReasonNoKeptCopy;
+      case ActResult::OtherOwner:
+        return texts_.TextReasonOtherOwner;
       case ActResult::Refused:
         return kind == ActKind::Share ? texts_.TextReasonNoSharing : texts_.TextReasonNoLink;
       default:

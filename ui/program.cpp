@@ -3,6 +3,8 @@
 
 #include "ui/program.hpp"
 
+#include <algorithm>
+
 #include "engine/file_system.hpp"
 #include "ui/layout.hpp"
 
@@ -16,6 +18,17 @@ Program::Program(WindowHost& host, SearchFlavour flavour)
     : host_(host), flavour_(flavour), files_(HostFiles::Platform()), search_(*this, flavour) {}
 
 Program::~Program() = default;
+
+void Program::SetSizeLimitsForDpi() {
+  // The largest size is the screen's, but never below the smallest: on a
+  // denser monitor than the one the screen's size was read from, the
+  // smallest size grows past it.
+  const Extent smallest = Scaled(kSmallestClient, dpi_);
+  Extent largest = host_.ScreenSize();
+  largest.width = std::max(largest.width, smallest.width);
+  largest.height = std::max(largest.height, smallest.height);
+  host_.SetSizeLimits(smallest, largest);
+}
 
 int Program::TextWidthOf(const Text& text) {
   if (IsMac()) return host_.MeasureText(text).width + 10;
@@ -50,7 +63,7 @@ bool Program::StartUp() {
   if (IsMac()) {
     host_.ShowAndActivate();
   } else {
-    host_.SetSizeLimits(Scaled(kSmallestClient, dpi_), host_.ScreenSize());
+    SetSizeLimitsForDpi();
     // The window's first size event: the controls take their places for the
     // opening size before the user can act.
     OnSizeEvent();
@@ -126,7 +139,7 @@ void Program::OnDpiChange() {
   std::function<int(const Text&)> height = [this](const Text& t) { return TextHeightOf(t); };
   Placer placer(host_, client.width, client.height, width, height, dpi_);
   FollowDpi(host_, texts_, placer, from);
-  host_.SetSizeLimits(Scaled(kSmallestClient, dpi_), host_.ScreenSize());
+  SetSizeLimitsForDpi();
   OnSizeEvent();
 }
 

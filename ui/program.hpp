@@ -204,6 +204,8 @@ class Program final : public SearchWindow, public WindowEvents {
   void FinishKeepByTime(const TimeRead& read);
   int PauseGadget() const { return IsMac() ? GadgetMacPause : GadgetPause; }
   void ShowPauseState();
+  // Gives the window its smallest and largest sizes at the DPI it is laid out for.
+  void SetSizeLimitsForDpi();
   void EndSequence();
   // Shows the bar busy (no value yet) or back to its values.
   void ShowBusy(bool busy);

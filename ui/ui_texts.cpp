@@ -91,6 +91,8 @@ const TextRow kRows[] = {
      u"Let %1 checked files (%2) share the storage of their kept copy?"},
     {&UiTexts::TextLeftAsTheyWere, u"%1 files were left as they were: %2.",
      u"%1 Dateien wurden belassen, wie sie waren: %2."},
+    {&UiTexts::TextReasonOtherOwner, u"their owner or permissions are not those of their kept copy",
+     u"ihr Besitzer oder ihre Rechte sind nicht die der behaltenen Kopie"},
     {&UiTexts::TextReasonNoKeptCopy, u"every copy of their group was checked, so no copy is kept",
      u"alle Kopien ihrer Gruppe waren ausgewählt, keine Kopie wird behalten"},
     {&UiTexts::TextReasonNoLink, u"no link to the kept copy can be made there",

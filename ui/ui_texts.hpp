@@ -37,7 +37,8 @@ struct UiTexts {
   // questions' titles and texts ("%1" the count, "%2" the size), the box that
   // says what was left ("%1" the count, "%2" the reasons) and its reasons.
   Text TextMenuLink, TextLinkTitle, TextLinkQuestion, TextMenuShare, TextShareTitle, TextShareQuestion,
-      TextLeftAsTheyWere, TextReasonNoKeptCopy, TextReasonNoLink, TextReasonNoSharing, TextReasonChanged;
+      TextLeftAsTheyWere, TextReasonNoKeptCopy, TextReasonNoLink, TextReasonNoSharing, TextReasonChanged,
+      TextReasonOtherOwner;
   // The menu's keep rules.
   Text TextMenuKeepFolder, TextMenuKeepTree, TextMenuKeepNewest, TextMenuKeepOldest;
 };

@@ -54,12 +54,18 @@ bool StepAllowed(LinkStep step) {
   return true;
 }
 
-// Tells whether the open file still has the size and modification time it
-// had when it was opened: nobody wrote to it since it was compared.
-bool Unchanged(int fd, std::int64_t size, const struct timespec& modified) {
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Tells whether the open file still has the size and times it had when it
+// was opened: nobody wrote to it since it was compared. The time of the last
+// change cannot be set back as the modification time can; it is left out
+// (asChanged false) once this program itself changed the file's links.
+bool Unchanged(int fd, std::int64_t size, const FileReader::Anchor& a, bool asChanged = true) {
   struct stat st;
-  return fstat(fd, &st) == 0 && static_cast<std::int64_t>(st.st_size) == size &&
-         st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+  return fstat(fd, &st) == 0 && static_cast<std::int64_t>(st.st_size) == size && SameTime(st.st_mtim, a.modified) &&
+         (!asChanged || SameTime(st.st_ctim, a.changed));
 }
 
 // What an errno of a link or sharing call means for the file left as it was:
@@ -188,6 +194,7 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing)
   anchor->acts = forActing;
   anchor->entry = IdentityOf(entry);
   anchor->modified = st.st_mtim;
+  anchor->changed = st.st_ctim;
   handle_ = fd;
   size_ = static_cast<std::int64_t>(st.st_size);
   identity_ = IdentityOf(st);
@@ -302,9 +309,14 @@ ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
   const int fd = static_cast<int>(handle_);
   const int keptFd = static_cast<int>(kept.handle_);
   // Both files as they were compared, and the checked name still holding its file.
-  if (!Unchanged(fd, size_, a.modified) || !Unchanged(keptFd, kept.size_, kept.anchor_->modified) ||
-      !AnchorLeadsTo(a, identity_))
+  if (!Unchanged(fd, size_, a) || !Unchanged(keptFd, kept.size_, *kept.anchor_) || !AnchorLeadsTo(a, identity_))
     return ActResult::Failed;
+  // The checked name takes the kept file's owner and permissions with the
+  // link: another user's copy would make the checked file theirs.
+  struct stat mine, theirs;
+  if (fstat(fd, &mine) != 0 || fstat(keptFd, &theirs) != 0) return ActResult::Failed;
+  if (mine.st_uid != theirs.st_uid || mine.st_gid != theirs.st_gid || (mine.st_mode & 07777) != (theirs.st_mode & 07777))
+    return ActResult::OtherOwner;
   const std::string temp = FreshHiddenName();
   // The very file held is linked, through its descriptor: whatever its own
   // name holds by now does not matter. Without /proc, its name in its held
@@ -338,8 +350,7 @@ ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
     dropTemp();
     return RefusalOf(error);
   }
-  if (!AnchorLeadsTo(a, identity_) || !Unchanged(fd, size_, a.modified) ||
-      !Unchanged(keptFd, kept.size_, kept.anchor_->modified)) {
+  if (!AnchorLeadsTo(a, identity_) || !Unchanged(fd, size_, a) || !Unchanged(keptFd, kept.size_, *kept.anchor_, false)) {
     dropTemp();
     return ActResult::Failed;
   }

@@ -20,6 +20,7 @@ struct FileReader::Anchor {
   bool acts = false;   // opened to be acted on, not only read
   FileIdentity entry;  // the entry's own identity (the link's, for a link)
   struct timespec modified {};  // the file's modification time when opened
+  struct timespec changed {};   // and the time of its last change, which nobody can set
   Anchor() = default;
   Anchor(const Anchor&) = delete;
   Anchor& operator=(const Anchor&) = delete;

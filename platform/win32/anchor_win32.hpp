@@ -12,8 +12,8 @@ namespace vantrel {
 
 struct FileReader::Anchor {
   HANDLE link = INVALID_HANDLE_VALUE;  // the link itself, when the entry is one
+  HANDLE dir = INVALID_HANDLE_VALUE;   // its folder, held: names are made relative to it
   Text path;                           // the path the file was opened by
-  Text folder;                         // its folder's NT form, ending in "\\"
   Text name;                           // its last name
   Text hidden;                         // the name HideName gave it, empty while it has its own
   bool acts = false;                   // opened with the right to delete it
@@ -22,6 +22,7 @@ struct FileReader::Anchor {
   Anchor& operator=(const Anchor&) = delete;
   ~Anchor() {
     if (link != INVALID_HANDLE_VALUE) CloseHandle(link);
+    if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
   }
 };
 

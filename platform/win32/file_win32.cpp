@@ -331,21 +331,59 @@ constexpr auto kFileDispositionInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLA
 constexpr DWORD kDispositionDelete = 0x1;
 constexpr DWORD kDispositionPosixSemantics = 0x2;
 
-// Renames the file of h to name in its own folder (folder: that folder's NT
-// form), never over another file. The whole path is given: a bare name is
-// taken as in the same folder by Windows but as in the current directory by
-// Wine. The folder cannot move meanwhile, for the file in it is held.
-bool RenameHandle(HANDLE h, const Text& folder, const Text& leaf) {
-  const Text name = folder + leaf;
-  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+// Gives the file of h the name leaf in the folder dir holds (a link to it
+// when link), never over another file: the name is looked up from the held
+// folder, not from a path that another user could redirect.
+NTSTATUS NameInFolder(HANDLE h, HANDLE dir, const Text& leaf, bool link) {
+  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + leaf.size() * sizeof(wchar_t);
   std::string buffer(bytes, '\0');
+  // FILE_RENAME_INFORMATION and FILE_LINK_INFORMATION share this layout.
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   info->ReplaceIfExists = FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
-  return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+  info->RootDirectory = dir;
+  info->FileNameLength = static_cast<DWORD>(leaf.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, leaf.data(), leaf.size() * sizeof(wchar_t));
+  IO_STATUS_BLOCK status;
+  return NtSetInformationFile(h, &status, info, static_cast<ULONG>(bytes),
+                              static_cast<FILE_INFORMATION_CLASS>(link ? 11 : 10));
 }
+
+bool RenameHandle(HANDLE h, HANDLE dir, const Text& leaf) { return NameInFolder(h, dir, leaf, false) == 0; }
+
+// The open file's final path in its usual form, empty when it cannot be told.
+Text FinalDosPathOf(HANDLE h) {
+  Text path(1024, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length >= path.size()) {
+    path.resize(length + 1);
+    length = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  if (length == 0 || length >= path.size()) return Text();
+  path.resize(length);
+  return PlainPathOf(path);
+}
+
+// Opens the folder the entry h lies in, as the system resolves both now.
+HANDLE OpenFolderOf(HANDLE h, const Text& folderPath) {
+  HANDLE dir = CreateFileW(folderPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return dir;
+  const Text file = FinalDosPathOf(h);
+  Text folder = FinalDosPathOf(dir);
+  if (!folder.empty() && folder.back() != L'\\') folder.push_back(L'\\');
+  const std::size_t cut = file.find_last_of(L'\\');
+  if (file.empty() || folder.empty() || cut == Text::npos || cut + 1 != folder.size() ||
+      CompareStringOrdinal(file.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                           static_cast<int>(folder.size()), TRUE) != CSTR_EQUAL) {
+    CloseHandle(dir);
+    return INVALID_HANDLE_VALUE;
+  }
+  return dir;
+}
+
 
 Text FreshHiddenName() {
   static std::atomic<unsigned> counter{0};
@@ -403,7 +441,6 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing)
   const std::size_t cut = target.find_last_of(L'\\');
   if (cut == Text::npos || cut + 1 == target.size() || target.compare(0, 4, L"\\\\?\\") != 0) return false;
   anchor->name = target.substr(cut + 1);
-  anchor->folder = L"\\??\\" + target.substr(4, cut - 3);
   if (!forActing) {
     HANDLE h = OpenDiskFileForReading(path);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -429,6 +466,13 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing)
     return false;
   }
   if (!LiesBelow(h, root)) {
+    CloseHandle(h);
+    return false;
+  }
+  Text folderPath = target.substr(0, cut);
+  if (!folderPath.empty() && folderPath.back() == L':') folderPath.push_back(L'\\');
+  anchor->dir = OpenFolderOf(h, folderPath);
+  if (anchor->dir == INVALID_HANDLE_VALUE) {
     CloseHandle(h);
     return false;
   }
@@ -492,7 +536,7 @@ bool FileReader::HideName() {
   if (handle_ == -1 || !anchor_ || !anchor_->acts || !anchor_->hidden.empty()) return false;
   const HANDLE entry = anchor_->link != INVALID_HANDLE_VALUE ? anchor_->link : reinterpret_cast<HANDLE>(handle_);
   Text hidden = FreshHiddenName();
-  if (!RenameHandle(entry, anchor_->folder, hidden)) return false;
+  if (!RenameHandle(entry, anchor_->dir, hidden)) return false;
   anchor_->hidden = std::move(hidden);
   return true;
 }
@@ -500,7 +544,7 @@ bool FileReader::HideName() {
 bool FileReader::RestoreName() {
   if (handle_ == -1 || !anchor_ || anchor_->hidden.empty()) return false;
   const HANDLE entry = anchor_->link != INVALID_HANDLE_VALUE ? anchor_->link : reinterpret_cast<HANDLE>(handle_);
-  if (!RenameHandle(entry, anchor_->folder, anchor_->name)) return false;
+  if (!RenameHandle(entry, anchor_->dir, anchor_->name)) return false;
   anchor_->hidden.clear();
   return true;
 }
@@ -547,7 +591,6 @@ bool StepAllowed(LinkStep step) {
   return !hook || hook(step);
 }
 
-constexpr auto kFileLinkInformation = static_cast<FILE_INFORMATION_CLASS>(11);
 
 ActResult LinkRefusalOf(NTSTATUS status) {
   switch (static_cast<std::uint32_t>(status)) {
@@ -579,22 +622,35 @@ ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
   const FileIdentity mine = Identity();
   if (!keptId.known || keptId.volume == kPathIdentityVolume || keptId == mine || !NameLeadsHere())
     return ActResult::Failed;
-  const Text name = anchor_->folder + anchor_->name;
+  // The checked file stays held until its name holds the link: it is taken
+  // to a hidden name in its folder and marked to go when let go, the link
+  // is made under its name (never over another file), and only then is it
+  // let go. Any refusal gives its name back, unmarked. The kept file cannot
+  // be renamed over while it is held, so the link comes first-hand from it.
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  const HANDLE dir = anchor_->dir;
   const Text path = anchor_->path;
-  Close();
-  if (!StepAllowed(LinkStep::MakeLink)) return ActResult::Refused;
-  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
-  std::string buffer(bytes, '\0');
-  // FILE_LINK_INFORMATION has FILE_RENAME_INFO's layout.
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = TRUE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
-  IO_STATUS_BLOCK status;
-  const NTSTATUS made = NtSetInformationFile(reinterpret_cast<HANDLE>(kept.handle_), &status, info,
-                                             static_cast<ULONG>(bytes), kFileLinkInformation);
-  if (made != 0) return LinkRefusalOf(made);
+  if (!HideName()) return ActResult::Failed;
+  FILE_DISPOSITION_INFO mark{TRUE};
+  if (!SetFileInformationByHandle(file, FileDispositionInfo, &mark, sizeof mark)) {
+    RestoreName();
+    return ActResult::Refused;  // a read-only file, say
+  }
+  auto undo = [&] {
+    FILE_DISPOSITION_INFO keep{FALSE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &keep, sizeof keep);
+    RestoreName();
+  };
+  if (!StepAllowed(LinkStep::MakeLink)) {
+    undo();
+    return ActResult::Refused;
+  }
+  const NTSTATUS made = NameInFolder(reinterpret_cast<HANDLE>(kept.handle_), dir, anchor_->name, true);
+  if (made != 0) {
+    undo();
+    return LinkRefusalOf(made);
+  }
+  Close();  // the checked file goes with its last handle
   return FileIdentityOf(path) == keptId ? ActResult::Done : ActResult::Failed;
 }
 

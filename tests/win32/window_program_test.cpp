@@ -610,11 +610,12 @@ bool ZeroFileIds(void*, FileId128& out) {
   return true;
 }
 
-TEST_F(ProgramWindow, DeleteRemovesACheckedCopyOnAVolumeWithoutUsableFileIds) {
+TEST_F(ProgramWindow, DeleteKeepsTheGroupsOfAVolumeWithoutUsableFileIds) {
   // A share or volume that reports every file id as 0: the search finds the
-  // two copies (they are two files), the user checks one and answers Yes. The
-  // copy holds the kept file's bytes, so it must go; it stays, and its row
-  // with it, and nothing tells the user why.
+  // two copies by their paths' identities, the user checks one and answers
+  // Yes. An identity made of a path cannot tell one file reached by two paths
+  // (one share through two names) from a copy, so Delete keeps the group, as
+  // an unreadable kept copy keeps its group: the copy and its row stay.
   TempTree tree({{"a/one.txt", "alpha contents"}, {"a/two.txt", "alpha contents"}});
   struct Restore {
     ~Restore() { SetFileIdQueryForTesting(nullptr); }
@@ -632,9 +633,10 @@ TEST_F(ProgramWindow, DeleteRemovesACheckedCopyOnAVolumeWithoutUsableFileIds) {
   host.QueueAnswer(kAnswerYes);
   Click(GadgetDeleteSelected);
   WaitForSearchEnd();
-  EXPECT_EQ(FilesLeft(tree).size(), 1u) << "the checked copy is still on disk";
-  EXPECT_EQ(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(host.RowCount(GadgetResults), 1);
+  EXPECT_EQ(FilesLeft(tree).size(), 2u);
+  EXPECT_NE(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(host.RowCount(GadgetResults), 2);
+  EXPECT_EQ(host.RowState(GadgetResults, 1), kRowChecked);
 }
 
 TEST_F(ProgramWindow, AddReadsADriveWithoutABackslashAsTheDirectoryItLists) {
@@ -876,7 +878,8 @@ TEST_F(ProgramWindow, TheContextMenuInGermanOffersTheRowCommandsAndActsOnTheRow)
                                L"Kopien in diesem Ordner und seinen Unterordnern behalten, die anderen ausw\u00e4hlen",
                                L"Neueste Kopie jeder Gruppe behalten, die anderen ausw\u00e4hlen",
                                L"\u00c4lteste Kopie jeder Gruppe behalten, die anderen ausw\u00e4hlen", L"",
-                               L"Ausgew\u00e4hlte Dateien in den Papierkorb verschieben"}));
+                               L"Ausgew\u00e4hlte Dateien in den Papierkorb verschieben",
+                               L"Ausgew\u00e4hlte Dateien durch Verkn\u00fcpfungen zur behaltenen Kopie ersetzen"}));
   EXPECT_EQ(Checked(host), (std::vector<int>{1, 3}));
   EXPECT_EQ(host.RowState(GadgetResults, 3), kRowChecked | kRowHighlighted);  // the menu's row is selected
   menuOn(3, 5);  // "Uncheck all in this folder"
