@@ -60,12 +60,11 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 
 // Tells whether the open file still has the size and times it had when it
 // was opened: nobody wrote to it since it was compared. The time of the last
-// change cannot be set back as the modification time can; it is left out
-// (asChanged false) once this program itself changed the file's links.
-bool Unchanged(int fd, std::int64_t size, const FileReader::Anchor& a, bool asChanged = true) {
+// change cannot be set back as the modification time can.
+bool Unchanged(int fd, std::int64_t size, const FileReader::Anchor& a) {
   struct stat st;
   return fstat(fd, &st) == 0 && static_cast<std::int64_t>(st.st_size) == size && SameTime(st.st_mtim, a.modified) &&
-         (!asChanged || SameTime(st.st_ctim, a.changed));
+         SameTime(st.st_ctim, a.changed);
 }
 
 // What an errno of a link or sharing call means for the file left as it was:
@@ -322,6 +321,7 @@ ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
   // name holds by now does not matter. Without /proc, its name in its held
   // folder is linked, and the check below tells whether that was the file.
   if (!StepAllowed(LinkStep::MakeLink)) return RefusalOf(errno);
+  if (!Unchanged(keptFd, kept.size_, *kept.anchor_)) return ActResult::Failed;
   char self[40];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", keptFd);
   if (::linkat(AT_FDCWD, self, a.dirFd, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
@@ -331,6 +331,13 @@ ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
                  kept.anchor_->link ? AT_SYMLINK_FOLLOW : 0) != 0)
       return RefusalOf(error == ENOENT ? errno : error);
   }
+  // The link changed the kept file's time of change; from here on that time
+  // is the one a later write would change.
+  struct stat linkedKept;
+  if (fstat(keptFd, &linkedKept) != 0) linkedKept.st_ctim = {};
+  FileReader::Anchor keptNow;
+  keptNow.modified = kept.anchor_->modified;
+  keptNow.changed = linkedKept.st_ctim;
   // The fresh name goes again, only while it holds what was linked there.
   auto dropTemp = [&] {
     struct stat st;
@@ -350,7 +357,7 @@ ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
     dropTemp();
     return RefusalOf(error);
   }
-  if (!AnchorLeadsTo(a, identity_) || !Unchanged(fd, size_, a) || !Unchanged(keptFd, kept.size_, *kept.anchor_, false)) {
+  if (!AnchorLeadsTo(a, identity_) || !Unchanged(fd, size_, a) || !Unchanged(keptFd, kept.size_, keptNow)) {
     dropTemp();
     return ActResult::Failed;
   }
@@ -363,6 +370,9 @@ ActResult FileReader::ReplaceByLinkTo(const FileReader& kept) {
   dropTemp();
   struct stat now;
   const bool linked = fstatat(a.dirFd, a.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(now) == kept.identity_;
+  // The kept file's own change time moved with each link made to it: the
+  // next checked file of its group compares with that.
+  if (linked) kept.anchor_->changed = now.st_ctim;
   Close();
   return linked ? ActResult::Done : ActResult::Failed;
 }

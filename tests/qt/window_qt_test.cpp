@@ -869,7 +869,9 @@ void WindowQtTest::TheRowMenuOffersItsEntriesByPointerAndByKey() {
                                QStringLiteral("Keep the copies in this folder and its subfolders, check the others"),
                                QStringLiteral("Keep the newest copy of every group, check the others"),
                                QStringLiteral("Keep the oldest copy of every group, check the others"), QString(),
-                               QStringLiteral("Move checked files to the trash")}));
+                               QStringLiteral("Move checked files to the trash"),
+                               QStringLiteral("Replace checked files with links to the kept copy"),
+                               QStringLiteral("Share storage with the kept copy")}));
   QCOMPARE(separators, (std::vector<int>{3, 8, 13}));
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("/a/two"));
   QCOMPARE(view->currentIndex().row(), 1);
