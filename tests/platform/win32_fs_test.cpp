@@ -955,16 +955,21 @@ TEST(Win32Anchored, TheLinkOverACheckedNameReplacesOnlyTheFileCompared) {
     const char* what;
     std::function<bool(const TempTree&, HostLinks&)> meddle;  // false: not possible here
     std::vector<std::pair<std::string, std::string>> after;  // files and their contents after
+    // The folder the checked file's bytes are still in, under its own name or
+    // the hidden one it had when its name could not be given back.
+    const char* checkedIn;
   } cases[] = {
       {"the checked file written",
        [](const TempTree& t, HostLinks&) { return Overwrite(t.PathOf("r/d/copy"), "written after the comparison"); },
-       {{"r/d/copy", "written after the comparison"}, {"r/k/keep", same}}},
+       {{"r/d/copy", "written after the comparison"}, {"r/k/keep", same}}, "r/d"},
+      // Windows refuses to move a folder while a file in it is held; under
+      // Wine the host can, and the held folder is then reached by its old path.
       {"the checked file's folder swapped for a link to another folder",
        [](const TempTree& t, HostLinks& links) {
          return UnderWine() && RenameByHost(t.PathOf("r/d"), t.PathOf("r"), "d.moved") &&
                 links.Add(t.PathOf("out"), t.PathOf("r/d"));
        },
-       {{"out/copy", secret}, {"r/d.moved/copy", same}, {"r/k/keep", same}}},
+       {{"out/copy", secret}, {"r/k/keep", same}}, "r/d.moved"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -981,12 +986,17 @@ TEST(Win32Anchored, TheLinkOverACheckedNameReplacesOnlyTheFileCompared) {
     const ActResult result = checked.ReplaceByLinkTo(kept);
     SetLinkStepHookForTesting({});
     kept.Close();
+    checked.Close();
     if (!meddled) {
       std::cout << "skipped here: " << c.what << "\n";
       continue;
     }
     EXPECT_NE(result, ActResult::Done);
     for (const auto& [name, contents] : c.after) EXPECT_EQ(ContentsOf(tree.PathOf(name)), contents) << name;
+    bool bytesLeft = false;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(tree.PathOf(c.checkedIn))))
+      bytesLeft = bytesLeft || ContentsOf(entry.path().native()) == same;
+    EXPECT_TRUE(bytesLeft) << "the checked file's bytes are gone from " << c.checkedIn;
   }
 }
 
