@@ -1,4 +1,5 @@
-// Delete through the real Qt window (offscreen), from a search's rows:
+// Delete (or, with --act, the row menu's links or shared storage) through the
+// real Qt window (offscreen), from a search's rows:
 // 2,000 checked files of 256 KiB and 8 of 100 MiB, in groups of one kept copy
 // and two checked files. Reports the longest stretch the window's thread was
 // busy (a 5 ms timer on that thread and its lateness), the whole Delete's
@@ -8,8 +9,11 @@
 // first, for the Delete and for the floor (needs a writable
 // /proc/sys/vm/drop_caches; said so when it is not).
 //
-//   delete_bench DIR [--cold] [--scale N]
+//   delete_bench DIR [--cold] [--scale N] [--act delete|link|share]
 //
+// --act link: the floor is the same reading plus what ln -f and mv do for
+// each checked file; --act share (DIR on btrfs or XFS with reflinks): the
+// floor is the reading alone, the kernel comparing the bytes it shares.
 // DIR must lie on a disk (not tmpfs) and hold about 4 GB (two corpora of 2 GB);
 // --scale N makes 1/N corpora. Not a test: it prints what it measured.
 
@@ -26,6 +30,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/file_system.hpp"
 #include "platform/qt/window_qt.hpp"
@@ -120,16 +126,22 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: delete_bench DIR [--cold] [--scale N]\n");
+    std::fprintf(stderr, "usage: delete_bench DIR [--cold] [--scale N] [--act delete|link|share]\n");
     return 2;
   }
   const fs::path dir = fs::absolute(argv[1]) / "vantrel-delete-bench";
   bool cold = false;
   int scale = 1;
+  std::string act = "delete";  // or link, share: the row menu's acts on the same files
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--cold") cold = true;
     if (arg == "--scale" && i + 1 < argc) scale = std::max(1, std::atoi(argv[++i]));
+    if (arg == "--act" && i + 1 < argc) act = argv[++i];
+  }
+  if (act != "delete" && act != "link" && act != "share") {
+    std::fprintf(stderr, "--act takes delete, link or share\n");
+    return 2;
   }
   const std::vector<Group> groups = Groups(scale);
   std::uint64_t checkedBytes = 0;
@@ -205,7 +217,12 @@ int main(int argc, char** argv) {
   host.QueueAnswer(kAnswerYes);
   const auto start = std::chrono::steady_clock::now();
   const qint64 clicked = clock.elapsed();
-  QTest::mouseClick(host.WidgetOf(GadgetDeleteSelected), Qt::LeftButton);
+  if (act == "delete") {
+    QTest::mouseClick(host.WidgetOf(GadgetDeleteSelected), Qt::LeftButton);
+  } else {
+    host.QueueMenuChoice(act == "link" ? Program::MenuLink : Program::MenuShare);
+    program.OnRowAction(GadgetResults, RowAction::Menu, 0);
+  }
   const qint64 clickMs = clock.elapsed() - clicked;
   while (program.Search().IsAlive()) QTest::qWait(1);
   const double deleteSeconds = Seconds(std::chrono::steady_clock::now() - start);
@@ -214,8 +231,8 @@ int main(int argc, char** argv) {
 
   std::size_t left = 0;
   for (const auto& entry : fs::directory_iterator(dir / "d")) left += entry.is_regular_file() ? 1 : 0;
-  std::printf("delete: %.3f s, %d rows left, %zu checked files left\n", deleteSeconds, host.RowCount(GadgetResults),
-              left);
+  std::printf("%s: %.3f s, %d rows left, %zu checked files left\n", act.c_str(), deleteSeconds,
+              host.RowCount(GadgetResults), left);
   std::printf("window thread: busy at most %lld ms at a stretch (ending %lld ms after the click); the click "
               "itself took %lld ms\n",
               static_cast<long long>(longest), static_cast<long long>(longestAt - clicked),
@@ -235,9 +252,27 @@ int main(int argc, char** argv) {
   else
     Run("find " + q + " -type f -print0 | xargs -0 cat > /dev/null");
   const double cat = Run("find " + q + "/k " + q + "/d -type f -print0 | xargs -0 cat > /dev/null");
-  const double rm = Run("find " + q + "/d -type f -print0 | xargs -0 rm -f");
-  std::printf("floor (%s): cat %.3f s + rm %.3f s = %.3f s; Delete / floor = %.2f\n",
-              cold && dropped ? "cold" : "warm", cat, rm, cat + rm, deleteSeconds / (cat + rm));
+  double last = 0;
+  const char* step = "rm";
+  if (act == "delete") {
+    last = Run("find " + q + "/d -type f -print0 | xargs -0 rm -f");
+  } else if (act == "link") {
+    // What ln -f and mv do for each checked file, without a process each.
+    step = "ln -f + mv";
+    const auto linking = std::chrono::steady_clock::now();
+    for (const Group& g : groups)
+      for (const char* copy : {"a", "b"}) {
+        const fs::path to = floorDir / "d" / (g.name + copy);
+        const fs::path temp = floorDir / "d" / (g.name + copy + ".ln");
+        if (::link((floorDir / "k" / g.name).c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), to.c_str()) != 0)
+          std::fprintf(stderr, "failed: link %s\n", to.c_str());
+      }
+    last = Seconds(std::chrono::steady_clock::now() - linking);
+  } else {
+    step = "nothing";  // the kernel compares the bytes it shares: reading them once is the floor
+  }
+  std::printf("floor (%s): cat %.3f s + %s %.3f s = %.3f s; %s / floor = %.2f\n", cold && dropped ? "cold" : "warm",
+              cat, step, last, cat + last, act.c_str(), deleteSeconds / (cat + last));
   fs::remove_all(dir);
   return 0;
 }

@@ -85,6 +85,7 @@ DeleteIo LinkIo() {
 DeleteIo ShareIo() {
   DeleteIo io = DeleteIo::Platform();
   io.actWithKept = [](FileReader& file, const FileReader& kept, const Text&) { return file.ShareStorageWith(kept); };
+  io.actCompares = true;
   return io;
 }
 
@@ -180,6 +181,12 @@ DeleteOutcome RunDelete(const DeleteRequest& request, const DeleteIo& io, const 
           auto it = held.find(&path);
           return it != held.end() && reader.OpenSame(*it->second);
         };
+        if (io.actCompares) {
+          for (std::size_t i = 0; i < batch.checked.size(); ++i)
+            batch.mayGo[i] = batch.checked[i]->Size() == batch.kept.Size();
+          work.SetDone(before + planned);
+          return true;
+        }
         givenWay = false;
         const CopyClasses classes =
             ConfirmCopies(paths, batch.kept.Size(), FingerprintKinds{false, false, true}, comparing, reopen, watch);

@@ -29,6 +29,10 @@ struct DeleteIo {
   // checked name is never taken away first, and a file of a group checked
   // entirely is left as it is (NoKeptCopy).
   std::function<ActResult(FileReader& file, const FileReader& kept, const Text& path)> actWithKept;
+  // The act compares the bytes itself and acts only on equal ones (the
+  // kernel's shared storage): the job's own comparison is left out, as a
+  // second reading of every file.
+  bool actCompares = false;
   // Told of a checked file between its comparison and the act, when it may go.
   std::function<void(const Text& path)> beforeAct;
   // Told of each chunk the comparison reads.
