@@ -25,4 +25,11 @@ inline constexpr std::uint64_t kPathIdentityVolume = ~std::uint64_t{0};
 // Replaces the query for tests; null restores the system's.
 void SetFileIdQueryForTesting(FileIdQuery query);
 
+// The attributes of an open file as an act sees them before it reads the file
+// (Wine keeps no cloud attributes, so tests give their own); false when they
+// cannot be read.
+using OpenedAttributesQuery = bool (*)(void* handle, std::uint32_t& attributes);
+// Replaces that query for tests; null restores the system's.
+void SetOpenedAttributesQueryForTesting(OpenedAttributesQuery query);
+
 }  // namespace vantrel

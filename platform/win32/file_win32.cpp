@@ -421,6 +421,26 @@ bool LiesBelow(HANDLE h, const Text& root) {
                               static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
 }
 
+// Tells whether the open file's contents are not on the machine (a cloud
+// file not yet downloaded, an offline file): reading it would fetch it. The
+// search never reads such a file; a file that became one after the search
+// (its space freed by its cloud service) is not read by an act either.
+bool SystemOpenedAttributes(void* handle, std::uint32_t& attributes) {
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(static_cast<HANDLE>(handle), FileBasicInfo, &basic, sizeof basic)) return false;
+  attributes = basic.FileAttributes;
+  return true;
+}
+
+std::atomic<OpenedAttributesQuery> openedAttributesQuery{SystemOpenedAttributes};
+
+bool ContentsNotLocal(HANDLE h) {
+  constexpr DWORD kNotLocal = 0x400000 /* RECALL_ON_DATA_ACCESS */ | 0x40000 /* RECALL_ON_OPEN */ |
+                              FILE_ATTRIBUTE_OFFLINE;
+  std::uint32_t attributes = 0;
+  return !openedAttributesQuery.load()(h, attributes) || (attributes & kNotLocal);
+}
+
 // Tells whether the reparse point h is a link to another place (a symbolic
 // link, a junction): other reparse points (compressed, deduplicated, cloud
 // files kept here) are the file itself.
@@ -431,6 +451,10 @@ bool IsNameSurrogate(HANDLE h) {
 }
 
 }  // namespace
+
+void SetOpenedAttributesQueryForTesting(OpenedAttributesQuery query) {
+  openedAttributesQuery.store(query ? query : SystemOpenedAttributes);
+}
 
 bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing) {
   Close();
@@ -444,7 +468,7 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing)
   if (!forActing) {
     HANDLE h = OpenDiskFileForReading(path);
     if (h == INVALID_HANDLE_VALUE) return false;
-    if (!LiesBelow(h, root)) {
+    if (!LiesBelow(h, root) || ContentsNotLocal(h)) {
       CloseHandle(h);
       return false;
     }
@@ -481,6 +505,10 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing)
     h = OpenDiskFileForReading(path);
     if (h == INVALID_HANDLE_VALUE) return false;
   } else if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return false;
+  }
+  if (ContentsNotLocal(h)) {
     CloseHandle(h);
     return false;
   }

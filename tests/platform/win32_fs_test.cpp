@@ -1000,6 +1000,31 @@ TEST(Win32Anchored, TheLinkOverACheckedNameReplacesOnlyTheFileCompared) {
   }
 }
 
+bool RecallOnDataAccess(void*, std::uint32_t& attributes) {
+  attributes = FILE_ATTRIBUTE_ARCHIVE | 0x400000;  // FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS
+  return true;
+}
+
+// A file whose contents left the machine after the search (its cloud service
+// freed its space) is not opened for an act: reading it to compare would
+// download it. It stays as it is, and so does a kept copy that became one.
+TEST(Win32Anchored, AFileWhoseContentsAreNoLongerOnTheMachineIsNotOpenedForAnAct) {
+  TempTree tree({{"d/copy", "one"}, {"d/keep", "one"}});
+  struct Restore {
+    ~Restore() { SetOpenedAttributesQueryForTesting(nullptr); }
+  } restore;
+  FileReader before;
+  ASSERT_TRUE(before.OpenBeneath(tree.PathOf("d"), tree.PathOf("d/keep"), false));
+  before.Close();
+  SetOpenedAttributesQueryForTesting(RecallOnDataAccess);
+  for (bool forActing : {true, false}) {
+    FileReader reader;
+    EXPECT_FALSE(reader.OpenBeneath(tree.PathOf("d"), tree.PathOf(forActing ? "d/copy" : "d/keep"), forActing));
+  }
+  EXPECT_FALSE(testing::DeleteThroughOpening(tree.PathOf("d/copy")));
+  EXPECT_EQ(ContentsOf(tree.PathOf("d/copy")), "one");
+}
+
 TEST(Win32ShortPath, ALongNameHasAShortFormAndAMissingPathNone) {
   TempTree tree({{"a long directory name/a long file name.text", "x"}, {"short/", ""}});
   Text longFile = tree.PathOf("a long directory name/a long file name.text");
