@@ -76,7 +76,19 @@ int Program::ConfirmDeleteFiles() {
                    TextFromAscii("Delete selected files from disk?"));
 }
 
+int Program::AskOverWindow(const Text& title, const Text& text) {
+  host_.SetWindowEnabled(false);
+  const int answer = host_.Ask(BoxKind::Question, title, text);
+  host_.SetWindowEnabled(true);
+  if (!IsMac()) host_.BringToFront();
+  return answer;
+}
+
 std::shared_ptr<DeleteRequest> Program::CheckedRequest(std::size_t& wholeGroups) {
+  // One long command at a time: a search or an act holds the worker (and
+  // keeps the panel with the result list's commands disabled).
+  search_.FinishStoppedJob();
+  if (search_.IsAlive()) return nullptr;
   // A row counts as checked by its check mark, highlighted or not.
   const int rows = host_.RowCount(GadgetResults);
   auto request = std::make_shared<DeleteRequest>();
@@ -109,12 +121,7 @@ void Program::AskAboutEveryCopy(DeleteRequest& request, std::size_t wholeGroups,
   // Nothing of a group checked entirely would remain: that is asked on its
   // own. No leaves those groups whole and acts on the other checked files.
   if (wholeGroups == 0) return;
-  host_.SetWindowEnabled(false);
-  const int every =
-      host_.Ask(BoxKind::Question, title, FillText(question, {TextFromAscii(std::to_string(wholeGroups))}));
-  host_.SetWindowEnabled(true);
-  if (!IsMac()) host_.BringToFront();
-  if (every == kAnswerYes) return;
+  if (AskOverWindow(title, FillText(question, {TextFromAscii(std::to_string(wholeGroups))})) == kAnswerYes) return;
   std::size_t kept = 0;
   for (std::size_t e = 0; e < request.deletionList.size(); ++e) {
     if (request.keptRow[e] < 0) continue;
@@ -126,10 +133,6 @@ void Program::AskAboutEveryCopy(DeleteRequest& request, std::size_t wholeGroups,
 }
 
 void Program::DeleteSelectedFiles() {
-  // One long command at a time: a search or a Delete holds the worker (and
-  // keeps the panel with this button disabled).
-  search_.FinishStoppedJob();
-  if (search_.IsAlive()) return;
   std::size_t wholeGroups = 0;
   std::shared_ptr<DeleteRequest> request = CheckedRequest(wholeGroups);
   if (!request) return;
@@ -153,34 +156,23 @@ void Program::DeleteSelectedFiles() {
 }
 
 void Program::MoveCheckedToTrash() {
-  search_.FinishStoppedJob();
-  if (search_.IsAlive()) return;
   std::size_t wholeGroups = 0;
   std::shared_ptr<DeleteRequest> request = CheckedRequest(wholeGroups);
   if (!request) return;
-  host_.SetWindowEnabled(false);
-  const int answer = host_.Ask(BoxKind::Question, texts_.TextTrashTitle, FillStake(texts_.TextTrashQuestion, CheckedStake()));
-  host_.SetWindowEnabled(true);
-  if (!IsMac()) host_.BringToFront();
-  if (answer != kAnswerYes) return;
+  if (AskOverWindow(texts_.TextTrashTitle, FillStake(texts_.TextTrashQuestion, CheckedStake())) != kAnswerYes) return;
   AskAboutEveryCopy(*request, wholeGroups, texts_.TextTrashTitle, texts_.TextTrashEveryCopyQuestion);
   RunOnChecked(request, files_.trashing, ActKind::Trash);
 }
 
 void Program::ShareWithKeptCopy(bool sharing) {
-  search_.FinishStoppedJob();
-  if (search_.IsAlive()) return;
   std::size_t wholeGroups = 0;
   std::shared_ptr<DeleteRequest> request = CheckedRequest(wholeGroups);
   if (!request) return;
   // A group checked entirely has no copy to share with: the job leaves it
   // whole and counts it, so nothing is asked about it here.
-  host_.SetWindowEnabled(false);
-  const int answer = host_.Ask(BoxKind::Question, sharing ? texts_.TextShareTitle : texts_.TextLinkTitle,
-                               FillStake(sharing ? texts_.TextShareQuestion : texts_.TextLinkQuestion, CheckedStake()));
-  host_.SetWindowEnabled(true);
-  if (!IsMac()) host_.BringToFront();
-  if (answer != kAnswerYes) return;
+  if (AskOverWindow(sharing ? texts_.TextShareTitle : texts_.TextLinkTitle,
+                    FillStake(sharing ? texts_.TextShareQuestion : texts_.TextLinkQuestion, CheckedStake())) != kAnswerYes)
+    return;
   RunOnChecked(request, sharing ? files_.sharing : files_.linking, sharing ? ActKind::Share : ActKind::Link);
 }
 

@@ -216,8 +216,12 @@ class Program final : public SearchWindow, public WindowEvents {
   void FinishDelete(const DeleteOutcome& outcome, ActKind kind);
   // The checked rows as an act's request: every row's path and folder, the
   // checked ones and the copy each one's group keeps; wholeGroups counts the
-  // groups checked entirely. Empty (no checked row): nullptr.
+  // groups checked entirely. nullptr when nothing is checked, or a search or
+  // an act holds the worker.
   std::shared_ptr<DeleteRequest> CheckedRequest(std::size_t& wholeGroups);
+  // Asks a question box with the window disabled meanwhile, and brings the
+  // window back to the front (the sizable window) after it.
+  int AskOverWindow(const Text& title, const Text& text);
   // Asks question when groups were checked entirely; No takes their files
   // out of the request.
   void AskAboutEveryCopy(DeleteRequest& request, std::size_t wholeGroups, const Text& title, const Text& question);

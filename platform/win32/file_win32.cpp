@@ -465,6 +465,13 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing)
   const std::size_t cut = target.find_last_of(L'\\');
   if (cut == Text::npos || cut + 1 == target.size() || target.compare(0, 4, L"\\\\?\\") != 0) return false;
   anchor->name = target.substr(cut + 1);
+  // The opening is the reader's from here: its handle, size and anchor.
+  auto hold = [&](HANDLE h) {
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    LARGE_INTEGER size;
+    size_ = GetFileSizeEx(h, &size) ? size.QuadPart : -1;
+    anchor_ = std::move(anchor);
+  };
   if (!forActing) {
     HANDLE h = OpenDiskFileForReading(path);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -472,10 +479,7 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing)
       CloseHandle(h);
       return false;
     }
-    handle_ = reinterpret_cast<std::intptr_t>(h);
-    LARGE_INTEGER size;
-    size_ = GetFileSizeEx(h, &size) ? size.QuadPart : -1;
-    anchor_ = std::move(anchor);
+    hold(h);
     return true;
   }
   anchor->acts = true;
@@ -512,10 +516,7 @@ bool FileReader::OpenBeneath(const Text& root, const Text& path, bool forActing)
     CloseHandle(h);
     return false;
   }
-  handle_ = reinterpret_cast<std::intptr_t>(h);
-  LARGE_INTEGER size;
-  size_ = GetFileSizeEx(h, &size) ? size.QuadPart : -1;
-  anchor_ = std::move(anchor);
+  hold(h);
   return true;
 }
 
@@ -595,16 +596,14 @@ bool FileReader::DeleteNamed() {
 }
 
 // Links to the kept copy. The link is made through the kept file's own handle
-// (FileLinkInformation), so the file linked is the very file held, and made
-// at the checked name replacing what is there in one step: the name is never
-// missing. A rename of a fresh link over the name, as on POSIX, cannot be had
+// (FileLinkInformation), so the file linked is the very file held, under the
+// checked name relative to the checked file's held folder, never over another
+// file. A rename of a fresh link over the name, as on POSIX, cannot be had
 // here: renaming the link needs it opened for deletion, which the kept copy's
 // held handle (sharing reading only) refuses, and holding that handle is what
-// keeps the kept copy from changing. The checked file's own handle refuses
-// the replacement too, so it is let go right before, after the last check
-// that its name still leads to it: what is left open is the moment between
-// that handle closing and the link call, in which someone allowed to write to
-// the folder could put another file at the name, which the link then replaces.
+// keeps the kept copy from changing. So the checked file, still held, is taken
+// to a hidden name and marked to go first: its name is missing from then until
+// the link is made, and nothing is ever replaced.
 namespace {
 
 std::mutex linkHookLock;
